@@ -1,0 +1,130 @@
+// The table writers over an in-memory picture, against the floor of appending the same lines of
+// precomputed text to a string.
+#include "conversion/TableWriters.h"
+
+#include <benchmark/benchmark.h>
+#include <random>
+#include <vector>
+
+namespace {
+
+using quiltor::Colour;
+using namespace quiltor::conversion;
+
+class MemoryTarget : public TableTarget {
+public:
+    MemoryTarget(int width, int height, bool noise)
+        : width_(width), height_(height),
+          pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0x336699) {
+        if (noise) {
+            std::mt19937 random(42);
+            for (auto& pixel : pixels_) {
+                pixel = random() & 0xFFFFFFu;
+            }
+        }
+    }
+    int PictureWidth() const override { return width_; }
+    int PictureHeight() const override { return height_; }
+    void ReadRow(int y, std::span<Colour> out) override {
+        std::copy_n(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_, width_, out.begin());
+    }
+    void AddLine(std::string_view line) override {
+        text.append(line);
+        text.push_back('\n');
+        lineEnds.push_back(text.size());
+    }
+    void SetColumnPanel(int value) override { column = value; }
+    void SetRowPanel(int value) override { row = value; }
+    std::string TopRowText() override { return "__"; }
+    void EnableSave() override {}
+
+    void Reset() {
+        text.clear();
+        lineEnds.clear();
+    }
+
+    std::string text;
+    std::vector<std::size_t> lineEnds;
+    int column = 0;
+    int row = 0;
+
+private:
+    int width_;
+    int height_;
+    std::vector<Colour> pixels_;
+};
+
+template <bool Compressed, bool Noise> void BM_Writer(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    MemoryTarget target(side, side, Noise);
+    // One untimed run first, so that the timed ones reuse the text's memory as the floor does.
+    MakePlainTable(target, {});
+    for (auto _ : state) {
+        target.Reset();
+        if constexpr (Compressed) {
+            MakeCompressedTable(target, {});
+        } else {
+            MakePlainTable(target, {});
+        }
+        benchmark::DoNotOptimize(target.text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(target.text.size()));
+    state.counters["lines"] = static_cast<double>(target.lineEnds.size());
+}
+
+// The same lines the plain writer makes, already in memory, appended one by one to a string
+// whose capacity is kept between iterations, as the writer's target does.
+template <bool Noise> void BM_AppendFloor(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    MemoryTarget source(side, side, Noise);
+    MakePlainTable(source, {});
+    const std::string& all = source.text;
+    std::string text;
+    std::vector<std::size_t> lineEnds;
+    text.reserve(all.size());
+    lineEnds.reserve(source.lineEnds.size());
+    for (auto _ : state) {
+        text.clear();
+        lineEnds.clear();
+        std::size_t start = 0;
+        for (const std::size_t end : source.lineEnds) {
+            text.append(all, start, end - start);
+            lineEnds.push_back(text.size());
+            start = end;
+        }
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
+}
+
+BENCHMARK(BM_AppendFloor<true>)
+    ->Name("AppendFloor/noise")
+    ->Arg(64)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Writer<false, true>)
+    ->Name("Plain/noise")
+    ->Arg(64)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Writer<false, false>)
+    ->Name("Plain/flat")
+    ->Arg(64)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Writer<true, true>)
+    ->Name("Compressed/noise")
+    ->Arg(64)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Writer<true, false>)
+    ->Name("Compressed/flat")
+    ->Arg(64)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/Colour.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quiltor::conversion {
+
+// Everything a table writer reaches outside itself: the picture, the document, the status panels
+// and the menu. The main window implements it over its controls, the headless converter over an
+// output stream, the tests over plain containers. Any operation may raise quiltor::Error; the
+// writer then stops at once and leaves what it had written.
+class TableTarget {
+public:
+    virtual ~TableTarget() = default;
+
+    virtual int PictureWidth() const = 0;
+    virtual int PictureHeight() const = 0;
+
+    // Colours of row y (0 is the top row as displayed), columns 0 to PictureWidth() - 1, into
+    // out, which holds exactly PictureWidth() elements. A whole row at a time, because the
+    // writers touch every pixel and one call per pixel would cost more than the HTML itself.
+    // Raises when the picture has no pixels to read; then nothing of the row is written.
+    virtual void ReadRow(int y, std::span<Colour> out) = 0;
+
+    // Appends one line (without line break) to the document.
+    virtual void AddLine(std::string_view line) = 0;
+
+    // The column counter (panel 0) or the row counter (panel 1) changed to value. Called for
+    // every change; the target decides when the status bar is repainted.
+    virtual void SetColumnPanel(int value) = 0;
+    virtual void SetRowPanel(int value) = 0;
+
+    // The text of the top row's cells, asked once, just before the top row is written.
+    virtual std::string TopRowText() = 0;
+
+    // The writer's last act, after the document is complete.
+    virtual void EnableSave() = 0;
+};
+
+} // namespace quiltor::conversion

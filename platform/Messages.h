@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The program's own message texts, in one place so that each is written exactly once.
+namespace quiltor::messages {
+
+inline constexpr std::string_view kNotABitmap = "Can only modify an image if it contains a bitmap";
+inline constexpr std::string_view kLineInsertion = "RichEdit line insertion error";
+inline constexpr std::string_view kBitmapNotValid = "Bitmap image is not valid";
+inline constexpr std::string_view kStreamRead = "Stream read error";
+inline constexpr std::string_view kLoadStream = "Failed to Load Stream";
+inline constexpr std::string_view kSaveStream = "Failed to Save Stream";
+
+inline std::string CannotOpenFile(std::string_view name) {
+    return "Cannot open file " + std::string(name);
+}
+inline std::string CannotCreateFile(std::string_view name) {
+    return "Cannot create file " + std::string(name);
+}
+inline std::string UnknownExtension(std::string_view extensionWithoutDot) {
+    return "Unknown picture file extension (." + std::string(extensionWithoutDot) + ")";
+}
+inline std::string SystemError(int code, std::string_view text) {
+    return "Win32 Error.  Code: " + std::to_string(code) + ".\n" + std::string(text);
+}
+
+} // namespace quiltor::messages

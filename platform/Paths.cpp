@@ -1,0 +1,23 @@
+#include "platform/Paths.h"
+
+namespace quiltor {
+
+namespace {
+constexpr std::string_view kDelimiters = "\\:/";
+constexpr std::string_view kDelimitersAndDot = "\\:/.";
+} // namespace
+
+std::string_view ExtractFileName(std::string_view path) {
+    const auto last = path.find_last_of(kDelimiters);
+    return last == std::string_view::npos ? path : path.substr(last + 1);
+}
+
+std::string_view ExtractFileExt(std::string_view path) {
+    const auto last = path.find_last_of(kDelimitersAndDot);
+    if (last == std::string_view::npos || path[last] != '.') {
+        return {};
+    }
+    return path.substr(last);
+}
+
+} // namespace quiltor

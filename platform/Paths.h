@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+// Splitting a path into its file-name part and its extension. Backslash and colon delimit path
+// components as on Windows; "/" does too, since paths on this platform use it.
+namespace quiltor {
+
+// Everything after the last delimiter; the whole path when it has none.
+std::string_view ExtractFileName(std::string_view path);
+
+// From the last "." to the end, the "." included, provided no delimiter follows that ".";
+// otherwise empty.
+std::string_view ExtractFileExt(std::string_view path);
+
+} // namespace quiltor
