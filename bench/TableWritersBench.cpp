@@ -82,17 +82,19 @@ template <bool Noise> void BM_AppendFloor(benchmark::State& state) {
     const std::string& all = source.text;
     std::string text;
     std::vector<std::size_t> lineEnds;
-    text.reserve(all.size());
-    lineEnds.reserve(source.lineEnds.size());
-    for (auto _ : state) {
+    const auto appendAll = [&] {
         text.clear();
         lineEnds.clear();
         std::size_t start = 0;
         for (const std::size_t end : source.lineEnds) {
-            text.append(all, start, end - start);
+            text.append(std::string_view(all).substr(start, end - start));
             lineEnds.push_back(text.size());
             start = end;
         }
+    };
+    appendAll(); // untimed, like the writers' first run
+    for (auto _ : state) {
+        appendAll();
         benchmark::DoNotOptimize(text.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
