@@ -10,6 +10,8 @@ inline constexpr std::string_view kNotABitmap = "Can only modify an image if it 
 inline constexpr std::string_view kLineInsertion = "RichEdit line insertion error";
 inline constexpr std::string_view kBitmapNotValid = "Bitmap image is not valid";
 inline constexpr std::string_view kStreamRead = "Stream read error";
+inline constexpr std::string_view kIconNotValid = "Icon image is not valid";
+inline constexpr std::string_view kMetafileNotValid = "Metafile is not valid";
 inline constexpr std::string_view kLoadStream = "Failed to Load Stream";
 inline constexpr std::string_view kSaveStream = "Failed to Save Stream";
 

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/ByteSource.h"
+#include "platform/Colour.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+
+namespace quiltor {
+
+// The most pixels a bitmap may have: 256 Mi pixels, 1 GiB of colours. A larger one is refused as
+// a bitmap the system cannot create.
+inline constexpr std::uint64_t kMaxBitmapPixels = std::uint64_t{1} << 28;
+
+// Width x height colours, top row first. Zero-filled memory from calloc, so that a huge picture
+// whose file holds little costs no time for the pixels it never sets, and shows them black.
+class PixelBuffer {
+public:
+    PixelBuffer() = default;
+    PixelBuffer(int width, int height); // raises "Win32 Error" when the memory cannot be had
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    std::span<Colour> Row(int y) {
+        return {data_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_),
+                static_cast<std::size_t>(width_)};
+    }
+    std::span<const Colour> Row(int y) const {
+        return {data_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_),
+                static_cast<std::size_t>(width_)};
+    }
+
+private:
+    struct Free {
+        void operator()(Colour* p) const { std::free(p); }
+    };
+    int width_ = 0;
+    int height_ = 0;
+    std::unique_ptr<Colour, Free> data_;
+};
+
+// Decodes a Windows bitmap file: the 12-byte and the 40-byte or longer information headers;
+// 1, 4, 8, 16, 24 and 32 bits per pixel; uncompressed, RLE8, RLE4, and bit-field masks for 16
+// and 32 bits; rows bottom-up or top-down. A file of zero bytes is an empty bitmap.
+//
+// What pixels show that the file does not set: black. That covers pixels beyond the end of a
+// short file, pixels an RLE stream skips or never reaches, and palette indices beyond the
+// colour table.
+//
+// Raises quiltor::Error with the loader's messages: "Bitmap image is not valid", "Stream read
+// error", or "Win32 Error..." for a bitmap of more than maxPixels pixels or one whose memory
+// cannot be had.
+PixelBuffer DecodeBitmap(ByteSource& source, std::uint64_t maxPixels = kMaxBitmapPixels);
+
+} // namespace quiltor

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace quiltor {
+
+// Random access to the bytes of a file or a buffer. Reads past the end return fewer bytes; a
+// failure of the medium raises quiltor::Error ("Stream read error").
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual std::uint64_t Size() const = 0;
+    // Reads up to out.size() bytes at offset; returns how many were read.
+    virtual std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> out) = 0;
+};
+
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::span<const std::byte> bytes) : bytes_(bytes) {}
+    std::uint64_t Size() const override { return bytes_.size(); }
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> out) override;
+
+private:
+    std::span<const std::byte> bytes_;
+};
+
+// An open regular file. Opening anything else, or a file that cannot be opened, raises
+// "Cannot open file %s" with the path as given.
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(const std::string& path);
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    std::uint64_t Size() const override { return size_; }
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> out) override;
+
+private:
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+// Sequential reading of the range [start, start + length) of a source, through a buffer, for
+// decoders that walk pixel data from front to back.
+class SequentialReader {
+public:
+    SequentialReader(ByteSource& source, std::uint64_t start, std::uint64_t length);
+
+    // Copies up to out.size() bytes; fewer only at the end of the range.
+    std::size_t Read(std::span<std::byte> out);
+    // The next byte, or -1 at the end of the range.
+    int Next() {
+        if (position_ == filled_ && !Refill()) {
+            return -1;
+        }
+        return static_cast<int>(buffer_[position_++]);
+    }
+    void Skip(std::size_t count);
+
+private:
+    bool Refill();
+
+    ByteSource& source_;
+    std::uint64_t next_;      // offset in the source of the next refill
+    std::uint64_t remaining_; // bytes of the range not yet in the buffer
+    std::basic_string<std::byte> buffer_;
+    std::size_t position_ = 0;
+    std::size_t filled_ = 0;
+};
+
+} // namespace quiltor

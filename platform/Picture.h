@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/BitmapDecoder.h"
+
+#include <QImage>
+#include <span>
+#include <string>
+
+namespace quiltor {
+
+enum class PictureKind { Bitmap, Icon, Metafile };
+
+// What the image control holds: a bitmap with its pixels, an icon decoded for display only, or
+// a metafile of which only the size is known. Only a bitmap has pixels for the table writers.
+class Picture {
+public:
+    Picture() = default; // an empty bitmap of 0 x 0 pixels
+    static Picture FromBitmap(PixelBuffer pixels);
+    static Picture FromIcon(QImage image);
+    static Picture FromMetafile(int width, int height);
+
+    PictureKind Kind() const { return kind_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+    // The colours of row y; raises "Can only modify an image if it contains a bitmap" for an
+    // icon or a metafile.
+    void ReadRow(int y, std::span<Colour> out) const;
+
+    // What the image control draws: the bitmap's pixels, the icon, or a blank area the size of
+    // the metafile.
+    QImage DisplayImage() const;
+
+private:
+    PictureKind kind_ = PictureKind::Bitmap;
+    int width_ = 0;
+    int height_ = 0;
+    PixelBuffer pixels_;
+    QImage icon_;
+};
+
+// Loads a picture as the image control's loader does: the kind by the extension (bmp, ico, wmf,
+// emf, in any case), anything else refused with "Unknown picture file extension (.%s)". Raises
+// quiltor::Error with the loader's messages; the caller's picture is untouched then.
+Picture LoadPicture(const std::string& path);
+
+} // namespace quiltor

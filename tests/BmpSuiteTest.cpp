@@ -1,0 +1,133 @@
+// The loader against a public suite of good, questionable and bad bitmaps with reference
+// renderings.
+#include "platform/BitmapDecoder.h"
+#include "platform/Error.h"
+#include "platform/Messages.h"
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+
+namespace quiltor {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kSuite = fs::path(QUILTOR_SHARED_DIR) / "bmpsuite";
+
+// bitmap (as "g/name.bmp") -> its reference file name, where the suite has one.
+std::map<std::string, std::string> References() {
+    std::map<std::string, std::string> refs;
+    std::ifstream in(kSuite / "refs.tsv");
+    std::string line;
+    std::getline(in, line); // column names
+    while (std::getline(in, line)) {
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos && tab + 1 < line.size()) {
+            refs[line.substr(0, tab)] = line.substr(tab + 1);
+        }
+    }
+    return refs;
+}
+
+std::vector<fs::path> Files(const std::string& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(kSuite / folder)) {
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Pixels that differ from the reference in red, green or blue; transparent reference pixels
+// (what an RLE file leaves undefined) match anything.
+int Mismatches(const PixelBuffer& pixels, const QImage& reference, std::string& first) {
+    const QImage ref = reference.convertToFormat(QImage::Format_ARGB32);
+    if (ref.width() != pixels.Width() || ref.height() != pixels.Height()) {
+        first = "size differs";
+        return -1;
+    }
+    int count = 0;
+    for (int y = 0; y < ref.height(); ++y) {
+        for (int x = 0; x < ref.width(); ++x) {
+            const QRgb want = ref.pixel(x, y);
+            const Colour got = pixels.Row(y)[static_cast<std::size_t>(x)];
+            const Colour wanted =
+                static_cast<Colour>(qRed(want) | qGreen(want) << 8 | qBlue(want) << 16);
+            if (qAlpha(want) != 0 && got != wanted && count++ == 0) {
+                first = "first at " + std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+    }
+    return count;
+}
+
+bool IsLoaderMessage(std::string_view message) {
+    return message == messages::kBitmapNotValid || message == messages::kStreamRead ||
+           message.starts_with("Win32 Error.  Code: ");
+}
+
+TEST(BmpSuite, GoodFilesDecodeExactlyAsTheirReferences) {
+    const auto refs = References();
+    int checked = 0;
+    for (const auto& path : Files("g")) {
+        const std::string key = "g/" + path.filename().string();
+        SCOPED_TRACE(key);
+        FileSource source(path.string());
+        const PixelBuffer pixels = DecodeBitmap(source);
+        ASSERT_TRUE(refs.contains(key));
+        const QImage reference((kSuite / "ref" / refs.at(key)).string().c_str());
+        ASSERT_FALSE(reference.isNull());
+        std::string where;
+        EXPECT_EQ(Mismatches(pixels, reference, where), 0) << where;
+        ++checked;
+    }
+    EXPECT_GE(checked, 27);
+}
+
+TEST(BmpSuite, QuestionableFilesDecodeOrAreRefusedWithAMessage) {
+    const auto refs = References();
+    // Decoded, but their references show something other than the file's own colours.
+    const std::set<std::string> otherRendering = {
+        "q/rgb24prof2.bmp",   // the reference applies the embedded colour profile
+        "q/rgb32-111110.bmp", // 11-bit red 1690 is 210.53 of 255; the reference says 210
+    };
+    for (const auto& path : Files("q")) {
+        const std::string key = "q/" + path.filename().string();
+        SCOPED_TRACE(key);
+        FileSource source(path.string());
+        try {
+            const PixelBuffer pixels = DecodeBitmap(source);
+            // A decoded file that has a reference must match it, JPEG references aside.
+            const auto ref = refs.find(key);
+            if (ref != refs.end() && ref->second.ends_with(".png") &&
+                !otherRendering.contains(key)) {
+                const QImage reference((kSuite / "ref" / ref->second).string().c_str());
+                std::string where;
+                EXPECT_EQ(Mismatches(pixels, reference, where), 0) << where;
+            }
+        } catch (const Error& error) {
+            EXPECT_TRUE(IsLoaderMessage(error.message())) << error.message();
+        }
+    }
+}
+
+TEST(BmpSuite, BadFilesAreRefusedOrDecodedNeverACrash) {
+    for (const auto& path : Files("b")) {
+        SCOPED_TRACE(path.filename().string());
+        FileSource source(path.string());
+        try {
+            const PixelBuffer pixels = DecodeBitmap(source);
+            EXPECT_LE(std::uint64_t(pixels.Width()) * std::uint64_t(pixels.Height()),
+                      kMaxBitmapPixels);
+        } catch (const Error& error) {
+            EXPECT_TRUE(IsLoaderMessage(error.message())) << error.message();
+        }
+    }
+}
+
+} // namespace
+} // namespace quiltor
