@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// quiltor-convert: the table writers without a window, for scripts, batches and servers.
+namespace quiltor::cli {
+
+struct Options {
+    bool plain = false;                // one cell per pixel instead of one per run
+    std::string fill;                  // text inside every coloured cell
+    int browser = 0;                   // index into the browser list; 1 adds the top row
+    std::string topRow = "__";         // text of the top row's cells
+    std::optional<std::string> output; // one picture only; "-" is standard output
+    std::vector<std::string> pictures;
+};
+
+struct Command {
+    enum class Action { Convert, Help, Version, Usage } action = Action::Convert;
+    Options options;
+    std::string error; // with Action::Usage
+};
+
+Command ParseArguments(std::span<const char* const> arguments);
+
+std::string HelpText();
+std::string VersionText();
+
+// Converts every picture, reporting each failure on err as "PATH: message"; a failure does not
+// stop the others. Returns the exit status: 0, or 1 when any picture failed. With progress set,
+// a progress bar is drawn on err for work that takes longer than a moment.
+int Convert(const Options& options, std::FILE* err, bool progress);
+
+// Where a picture's document goes without -o: beside it, under the name the save dialog would
+// suggest.
+std::string DefaultOutputPath(const std::string& picture);
+
+} // namespace quiltor::cli

@@ -1,0 +1,103 @@
+#include "platform/Text8.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+namespace quiltor {
+
+namespace {
+
+// The characters windows-1252 puts at 0x80-0x9F; 0 marks the five codes it leaves undefined.
+constexpr std::array<char32_t, 32> kHigh = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The windows-1252 byte for a code point, or -1 when it has none.
+int ToByte(char32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+        return static_cast<int>(c);
+    }
+    for (std::size_t i = 0; i < kHigh.size(); ++i) {
+        if (kHigh[i] == c && c != 0) {
+            return static_cast<int>(0x80 + i);
+        }
+    }
+    return -1;
+}
+
+// Decodes one code point starting at text[i]; advances i. Invalid or overlong sequences,
+// surrogates and code points past U+10FFFF give U+FFFD for their first byte.
+char32_t NextCodePoint(std::string_view text, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    int length = 0;
+    char32_t c = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, c = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, c = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, c = lead & 0x07, least = 0x10000;
+    } else {
+        ++i;
+        return 0xFFFD;
+    }
+    if (i + static_cast<std::size_t>(length) > text.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    for (int k = 1; k < length; ++k) {
+        const unsigned char next = byte(i + static_cast<std::size_t>(k));
+        if ((next & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        c = c << 6 | (next & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        ++i;
+        return 0xFFFD;
+    }
+    i += static_cast<std::size_t>(length);
+    return c;
+}
+
+} // namespace
+
+void AppendWindows1252(std::string_view utf8, std::string& out) {
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        // Runs of ASCII, by far the most of any document, are copied as they are.
+        std::size_t ascii = i;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) {
+            ++ascii;
+        }
+        out.append(utf8.substr(i, ascii - i));
+        i = ascii;
+        if (i == utf8.size()) {
+            break;
+        }
+        const char32_t c = NextCodePoint(utf8, i);
+        const int mapped = ToByte(c);
+        if (mapped >= 0) {
+            out.push_back(static_cast<char>(mapped));
+        } else {
+            char digits[16];
+            const auto end =
+                std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(c)).ptr;
+            out.append("&#").append(digits, end).push_back(';');
+        }
+    }
+}
+
+std::string ToWindows1252(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    AppendWindows1252(utf8, out);
+    return out;
+}
+
+} // namespace quiltor
