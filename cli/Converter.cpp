@@ -7,6 +7,7 @@
 #include "platform/Picture.h"
 #include "platform/Text8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -25,6 +26,11 @@ namespace quiltor::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
 
 // Writes all of data to fd, or raises "Failed to Save Stream".
 void WriteAll(int fd, std::string_view data) {
@@ -153,17 +159,25 @@ private:
 // would save it (windows-1252, CR LF after every line), and a progress bar for the row counter.
 class StreamTarget final : public conversion::TableTarget {
 public:
-    StreamTarget(const Picture& picture, int fd, const Options& options, Progress& progress)
-        : picture_(picture), fd_(fd), options_(options), progress_(progress) {
-        buffer_.reserve(kFlushAt + 4096);
+    StreamTarget(const Picture& picture, int fd, const Options& options,
+                 const std::string& sourceFile, Progress& progress)
+        : picture_(picture), fd_(fd), options_(options), progress_(progress),
+          // The lines are ASCII but for the texts the user gave; when those are ASCII too, no
+          // line needs converting.
+          ascii_(IsAscii(options.fill) && IsAscii(options.topRow) && IsAscii(sourceFile)) {
+        buffer_.reserve(kFlushAt + (1 << 16));
     }
 
     int PictureWidth() const override { return picture_.Width(); }
     int PictureHeight() const override { return picture_.Height(); }
     void ReadRow(int y, std::span<Colour> out) override { picture_.ReadRow(y, out); }
     void AddLine(std::string_view line) override {
-        AppendWindows1252(line, buffer_);
-        buffer_.append("\r\n");
+        if (ascii_) {
+            buffer_.append(line);
+        } else {
+            AppendWindows1252(line, buffer_);
+        }
+        buffer_.append("\r\n", 2);
         if (buffer_.size() >= kFlushAt) {
             Flush();
         }
@@ -179,11 +193,12 @@ public:
     }
 
 private:
-    static constexpr std::size_t kFlushAt = 1 << 16;
+    static constexpr std::size_t kFlushAt = 1 << 20;
     const Picture& picture_;
     int fd_;
     const Options& options_;
     Progress& progress_;
+    bool ascii_;
     std::string buffer_;
 };
 
@@ -194,7 +209,7 @@ void ConvertOne(const std::string& picturePath, const Options& options, std::FIL
         .SourceFile = picturePath, .FillChars = options.fill, .BrowserIndex = options.browser};
     const auto write = [&](int fd) {
         Progress progress(err, picturePath, picture.Height(), progressWanted);
-        StreamTarget target(picture, fd, options, progress);
+        StreamTarget target(picture, fd, options, picturePath, progress);
         if (options.plain) {
             conversion::MakePlainTable(target, settings);
         } else {

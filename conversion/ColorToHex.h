@@ -2,6 +2,7 @@
 
 #include "platform/Colour.h"
 
+#include <array>
 #include <string>
 
 namespace quiltor::conversion {
@@ -10,7 +11,27 @@ namespace quiltor::conversion {
 // are ignored. Red 255, green 128, blue 0 gives "FF8000".
 std::string ColorToHex(Colour colour);
 
+namespace detail {
+// Two digits per byte value, looked up rather than computed: this runs once per table cell.
+constexpr std::array<char, 512> MakeHexPairs() {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<char, 512> pairs{};
+    for (int b = 0; b < 256; ++b) {
+        pairs[2 * b] = digits[b >> 4];
+        pairs[2 * b + 1] = digits[b & 15];
+    }
+    return pairs;
+}
+inline constexpr auto kHexPairs = MakeHexPairs();
+} // namespace detail
+
 // The same six digits written to out[0..5], for callers that build lines in place.
-void WriteColorHex(Colour colour, char* out) noexcept;
+inline void WriteColorHex(Colour colour, char* out) noexcept {
+    for (int i = 0; i < 3; ++i) {
+        const unsigned byte = (colour >> (8 * i)) & 0xFFu;
+        out[2 * i] = detail::kHexPairs[2 * byte];
+        out[2 * i + 1] = detail::kHexPairs[2 * byte + 1];
+    }
+}
 
 } // namespace quiltor::conversion

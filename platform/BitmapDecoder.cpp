@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <sys/mman.h>
 #include <vector>
 
 namespace quiltor {
@@ -355,10 +356,10 @@ private:
         const int height = Height();
         int x = 0;
         int y = 0;
+        Colour* row = DisplayRow(0);
         const auto put = [&](unsigned index) {
             if (x < width) {
-                DisplayRow(y)[x] = palette_[index];
-                ++x;
+                row[x++] = palette_[index];
             }
         };
         while (y < height) {
@@ -369,13 +370,17 @@ private:
             }
             if (count > 0) {
                 // A run: one index, or two alternating ones in RLE4.
-                const unsigned first =
-                    fourBit ? static_cast<unsigned>(value) >> 4 : static_cast<unsigned>(value);
-                const unsigned second = fourBit ? static_cast<unsigned>(value) & 15 : first;
                 const int n = std::min(count, width - x);
-                for (int i = 0; i < n; ++i) {
-                    put(i % 2 == 0 ? first : second);
+                if (fourBit) {
+                    const Colour colours[2] = {palette_[static_cast<unsigned>(value) >> 4],
+                                               palette_[static_cast<unsigned>(value) & 15]};
+                    for (int i = 0; i < n; ++i) {
+                        row[x + i] = colours[i & 1];
+                    }
+                } else {
+                    std::fill_n(row + x, std::max(n, 0), palette_[static_cast<unsigned>(value)]);
                 }
+                x += std::max(n, 0);
                 continue;
             }
             switch (value) {
@@ -398,7 +403,6 @@ private:
             default: { // absolute: value indices, padded to a whole 16-bit word
                 const int n = value;
                 const int bytes = fourBit ? (n + 1) / 2 : n;
-                int done = 0;
                 for (int i = 0; i < bytes; ++i) {
                     const int byte = reader.Next();
                     if (byte < 0) {
@@ -406,10 +410,9 @@ private:
                     }
                     if (fourBit) {
                         put(static_cast<unsigned>(byte) >> 4);
-                        if (++done < n) {
+                        if (2 * i + 1 < n) {
                             put(static_cast<unsigned>(byte) & 15);
                         }
-                        ++done;
                     } else {
                         put(static_cast<unsigned>(byte));
                     }
@@ -418,6 +421,12 @@ private:
                     reader.Skip(1);
                 }
             }
+            }
+            if (value == 0 || value == 2) {
+                if (y >= height) {
+                    return;
+                }
+                row = DisplayRow(y);
             }
         }
     }
@@ -431,9 +440,34 @@ private:
 
 } // namespace
 
+namespace {
+// Pictures from this size on get their own mapping in huge pages where the system offers them:
+// a 12-megapixel picture then costs a few dozen page faults instead of thousands.
+constexpr std::size_t kMapFrom = std::size_t{2} << 20;
+} // namespace
+
+void detail::ReleasePixels::operator()(Colour* p) const {
+    if (mappedBytes != 0) {
+        ::munmap(p, mappedBytes);
+    } else {
+        std::free(p);
+    }
+}
+
 PixelBuffer::PixelBuffer(int width, int height) : width_(width), height_(height) {
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (count > 0) {
+    const std::size_t bytes = count * sizeof(Colour);
+    if (bytes >= kMapFrom) {
+        const std::size_t mapped = (bytes + kMapFrom - 1) / kMapFrom * kMapFrom;
+        void* memory =
+            ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED) {
+            CannotCreate(errno);
+        }
+        ::madvise(memory, mapped, MADV_HUGEPAGE);
+        data_ = std::unique_ptr<Colour, detail::ReleasePixels>(static_cast<Colour*>(memory),
+                                                               detail::ReleasePixels{mapped});
+    } else if (count > 0) {
         data_.reset(static_cast<Colour*>(std::calloc(count, sizeof(Colour))));
         if (!data_) {
             CannotCreate(ENOMEM);

@@ -14,8 +14,16 @@ namespace quiltor {
 // a bitmap the system cannot create.
 inline constexpr std::uint64_t kMaxBitmapPixels = std::uint64_t{1} << 28;
 
-// Width x height colours, top row first. Zero-filled memory from calloc, so that a huge picture
-// whose file holds little costs no time for the pixels it never sets, and shows them black.
+namespace detail {
+struct ReleasePixels {
+    std::size_t mappedBytes = 0; // 0: from calloc
+    void operator()(Colour* p) const;
+};
+} // namespace detail
+
+// Width x height colours, top row first. The memory comes zero-filled from the system, so that a
+// huge picture whose file holds little costs no time for the pixels it never sets, and shows
+// them black.
 class PixelBuffer {
 public:
     PixelBuffer() = default;
@@ -33,12 +41,9 @@ public:
     }
 
 private:
-    struct Free {
-        void operator()(Colour* p) const { std::free(p); }
-    };
     int width_ = 0;
     int height_ = 0;
-    std::unique_ptr<Colour, Free> data_;
+    std::unique_ptr<Colour, detail::ReleasePixels> data_;
 };
 
 // Decodes a Windows bitmap file: the 12-byte and the 40-byte or longer information headers;

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 namespace quiltor {
 
@@ -70,8 +71,17 @@ char32_t NextCodePoint(std::string_view text, std::size_t& i) {
 void AppendWindows1252(std::string_view utf8, std::string& out) {
     std::size_t i = 0;
     while (i < utf8.size()) {
-        // Runs of ASCII, by far the most of any document, are copied as they are.
+        // Runs of ASCII, by far the most of any document, are copied as they are; they are
+        // found eight bytes at a time.
         std::size_t ascii = i;
+        while (ascii + 8 <= utf8.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, utf8.data() + ascii, 8);
+            if ((word & 0x8080808080808080u) != 0) {
+                break;
+            }
+            ascii += 8;
+        }
         while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) {
             ++ascii;
         }

@@ -1,0 +1,84 @@
+#pragma once
+
+// Large test pictures written as bitmap files, for the decoder and converter benchmarks.
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quiltor::bench {
+
+inline void Put16(std::string& out, unsigned v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+inline void Put32(std::string& out, std::uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+inline std::string Headers(int width, int height, int bits, int compression,
+                           std::uint32_t imageSize, int paletteEntries) {
+    std::string h = "BM";
+    const std::uint32_t offset = 54 + 4 * static_cast<std::uint32_t>(paletteEntries);
+    Put32(h, offset + imageSize);
+    Put32(h, 0);
+    Put32(h, offset);
+    Put32(h, 40);
+    Put32(h, static_cast<std::uint32_t>(width));
+    Put32(h, static_cast<std::uint32_t>(height));
+    Put16(h, 1);
+    Put16(h, static_cast<unsigned>(bits));
+    Put32(h, static_cast<std::uint32_t>(compression));
+    Put32(h, imageSize);
+    Put32(h, 2835);
+    Put32(h, 2835);
+    Put32(h, static_cast<std::uint32_t>(paletteEntries));
+    Put32(h, 0);
+    for (int i = 0; i < paletteEntries; ++i) {
+        Put32(h, static_cast<std::uint32_t>(i * 0x010101) ^ 0x203040);
+    }
+    return h;
+}
+
+// Smooth colour fields with a little grain, like a photograph: few runs of equal pixels.
+inline void WritePhoto24(const std::string& path, int width, int height) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    std::string data(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), '\0');
+    std::mt19937 random(1);
+    for (int y = 0; y < height; ++y) {
+        char* row = data.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+        for (int x = 0; x < width; ++x) {
+            const double u = x / 300.0;
+            const double v = y / 250.0;
+            const int grain = static_cast<int>(random() % 9) - 4;
+            row[3 * x] = static_cast<char>(128 + 100 * std::sin(u + v) + grain);
+            row[3 * x + 1] = static_cast<char>(128 + 100 * std::cos(u * 1.3 - v) + grain);
+            row[3 * x + 2] = static_cast<char>(128 + 100 * std::sin(v * 0.7) + grain);
+        }
+    }
+    std::ofstream(path, std::ios::binary)
+        << Headers(width, height, 24, 0, static_cast<std::uint32_t>(data.size()), 0) << data;
+}
+
+// Bands of runs of 1 to 40 pixels, encoded as RLE8.
+inline void WriteRle8(const std::string& path, int width, int height) {
+    std::mt19937 random(2);
+    std::string data;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width;) {
+            const int run = std::min(width - x, 1 + static_cast<int>(random() % 40));
+            data.push_back(static_cast<char>(run));
+            data.push_back(static_cast<char>(random() & 0xFF));
+            x += run;
+        }
+        data.append("\0\0", 2);
+    }
+    data.append("\0\1", 2);
+    std::ofstream(path, std::ios::binary)
+        << Headers(width, height, 8, 1, static_cast<std::uint32_t>(data.size()), 256) << data;
+}
+
+} // namespace quiltor::bench

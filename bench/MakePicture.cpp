@@ -1,0 +1,24 @@
+// Writes a benchmark picture: make_bench_picture photo24|rle8 WIDTH HEIGHT FILE
+#include "bench/BenchPictures.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc != 5) {
+        std::fputs("usage: make_bench_picture photo24|rle8 WIDTH HEIGHT FILE\n", stderr);
+        return 2;
+    }
+    const std::string kind = argv[1];
+    const int width = std::stoi(argv[2]);
+    const int height = std::stoi(argv[3]);
+    if (kind == "photo24") {
+        quiltor::bench::WritePhoto24(argv[4], width, height);
+    } else if (kind == "rle8") {
+        quiltor::bench::WriteRle8(argv[4], width, height);
+    } else {
+        std::fputs("unknown kind\n", stderr);
+        return 2;
+    }
+    return 0;
+}
