@@ -200,8 +200,10 @@ class Decoder {
 public:
     Decoder(ByteSource& source, const Header& header, std::uint64_t maxPixels)
         : source_(source), header_(header) {
+        // An empty row or column counts as one: a bitmap 0 pixels wide and a billion high is as
+        // absurd as one a billion pixels in size, and its rows would still cost time.
         const std::uint64_t pixels =
-            static_cast<std::uint64_t>(header.width) * static_cast<std::uint64_t>(Height());
+            std::max<std::uint64_t>(header.width, 1) * std::max<std::uint64_t>(Height(), 1);
         if (pixels > maxPixels || header.width > INT_MAX) {
             CannotCreate(ENOMEM);
         }

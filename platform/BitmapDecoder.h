@@ -10,8 +10,8 @@
 
 namespace quiltor {
 
-// The most pixels a bitmap may have: 256 Mi pixels, 1 GiB of colours. A larger one is refused as
-// a bitmap the system cannot create.
+// The most pixels a bitmap may have: 256 Mi pixels, 1 GiB of colours, a width or height of 0
+// counting as 1. A larger one is refused as a bitmap the system cannot create.
 inline constexpr std::uint64_t kMaxBitmapPixels = std::uint64_t{1} << 28;
 
 namespace detail {

@@ -94,6 +94,8 @@ TEST_F(PictureLoading, RefusalsCarryTheLoadersMessages) {
         {Write("negwidth.bmp", BmpBuilder{.width = -3}.Build()), notValid},
         {Write("huge.bmp", BmpBuilder{.width = 1 << 15, .height = 1 << 14}.Build()),
          "Win32 Error.  Code: 12.\nCannot allocate memory"},
+        {Write("tall.bmp", BmpBuilder{.width = 0, .height = -(1 << 30)}.Build()),
+         "Win32 Error.  Code: 12.\nCannot allocate memory"},
     };
     for (const auto& [path, message] : cases) {
         SCOPED_TRACE(path);
