@@ -103,6 +103,67 @@ void AppendWindows1252(std::string_view utf8, std::string& out) {
     }
 }
 
+void AppendDocumentText(std::string_view utf8, std::string& out) {
+    std::size_t start = 0;
+    while (start < utf8.size()) {
+        const std::size_t stop = utf8.find_first_of("\r\n", start);
+        if (stop == std::string_view::npos) {
+            AppendWindows1252(utf8.substr(start), out);
+            return;
+        }
+        AppendWindows1252(utf8.substr(start, stop - start), out);
+        out.append("\r\n", 2);
+        start = stop + 1;
+        if (utf8[stop] == '\r' && start < utf8.size() && utf8[start] == '\n') {
+            ++start;
+        }
+    }
+}
+
+char32_t FromWindows1252(unsigned char byte) {
+    if (byte < 0x80 || byte >= 0xA0) {
+        return byte;
+    }
+    const char32_t c = kHigh[byte - 0x80];
+    return c == 0 ? 0xFFFD : c;
+}
+
+void AppendUtf8(char32_t c, std::string& out) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        c = 0xFFFD;
+    }
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | c >> 6));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | c >> 12));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | c >> 18));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t at = i;
+        if (NextCodePoint(bytes, i) == 0xFFFD && i == at + 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string ToWindows1252(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

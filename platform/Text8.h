@@ -13,4 +13,17 @@ void AppendWindows1252(std::string_view utf8, std::string& out);
 
 std::string ToWindows1252(std::string_view utf8);
 
+// Appends text as documents are written: windows-1252 as above, with every line break (CR LF,
+// LF or a lone CR) written as CR LF.
+void AppendDocumentText(std::string_view utf8, std::string& out);
+
+// The character a windows-1252 byte stands for; U+FFFD for the five bytes it leaves undefined.
+char32_t FromWindows1252(unsigned char byte);
+
+// Appends a code point as UTF-8.
+void AppendUtf8(char32_t c, std::string& out);
+
+// Whether bytes are valid UTF-8 throughout.
+bool IsValidUtf8(std::string_view bytes);
+
 } // namespace quiltor
