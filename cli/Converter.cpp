@@ -2,19 +2,15 @@
 
 #include "conversion/TableWriters.h"
 #include "document/FileInfo.h"
+#include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "platform/Picture.h"
 #include "platform/Text8.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #ifndef QUILTOR_VERSION
@@ -27,91 +23,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+// ASCII without line breaks: written exactly as it is.
+bool IsPlainAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != '\r' && c != '\n';
+    });
 }
-
-// Writes all of data to fd, or raises "Failed to Save Stream".
-void WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t done = ::write(fd, data.data(), data.size());
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw Error(std::string(messages::kSaveStream));
-        }
-        data.remove_prefix(static_cast<std::size_t>(done));
-    }
-}
-
-// The temporary file being written, removed if the program is interrupted, so that no partly
-// written document is left behind. Only touched by the one thread and the signal handler.
-volatile std::sig_atomic_t haveTemporary = 0;
-char temporaryPath[4096];
-
-extern "C" void RemoveTemporaryAndExit(int signal) {
-    if (haveTemporary) {
-        ::unlink(temporaryPath);
-    }
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-// A document written under a temporary name beside its destination and renamed into place only
-// when complete: a failure leaves neither a partial file nor a damaged earlier one.
-class OutputFile {
-public:
-    explicit OutputFile(const std::string& path) : path_(path) {
-        const auto slash = path.rfind('/');
-        const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-        const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-        temporary_ = dir + "." + name + ".XXXXXX";
-        if (temporary_.size() >= sizeof temporaryPath) {
-            throw Error(messages::CannotCreateFile(path));
-        }
-        fd_ = ::mkstemp(temporary_.data());
-        if (fd_ < 0) {
-            throw Error(messages::CannotCreateFile(path));
-        }
-        std::memcpy(temporaryPath, temporary_.c_str(), temporary_.size() + 1);
-        haveTemporary = 1;
-        // mkstemp makes the file private; a document gets the mode any new file would.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd_, 0666 & ~mask);
-    }
-    ~OutputFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            ::unlink(temporary_.c_str());
-        }
-        haveTemporary = 0;
-    }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    int Descriptor() const { return fd_; }
-
-    void Commit() {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) {
-            ::unlink(temporary_.c_str());
-            throw Error(std::string(messages::kSaveStream));
-        }
-        if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-            ::unlink(temporary_.c_str());
-            throw Error(messages::CannotCreateFile(path_));
-        }
-    }
-
-private:
-    std::string path_;
-    std::string temporary_;
-    int fd_ = -1;
-};
 
 // A bar on a terminal, drawn only once the work has taken longer than a moment and then at most
 // ten times a second.
@@ -162,9 +79,10 @@ public:
     StreamTarget(const Picture& picture, int fd, const Options& options,
                  const std::string& sourceFile, Progress& progress)
         : picture_(picture), fd_(fd), options_(options), progress_(progress),
-          // The lines are ASCII but for the texts the user gave; when those are ASCII too, no
-          // line needs converting.
-          ascii_(IsAscii(options.fill) && IsAscii(options.topRow) && IsAscii(sourceFile)) {
+          // The lines are ASCII but for the texts the user gave; when those are plain ASCII
+          // too, no line needs converting.
+          ascii_(IsPlainAscii(options.fill) && IsPlainAscii(options.topRow) &&
+                 IsPlainAscii(sourceFile)) {
         buffer_.reserve(kFlushAt + (1 << 16));
     }
 
@@ -175,7 +93,7 @@ public:
         if (ascii_) {
             buffer_.append(line);
         } else {
-            AppendWindows1252(line, buffer_);
+            AppendDocumentText(line, buffer_);
         }
         buffer_.append("\r\n", 2);
         if (buffer_.size() >= kFlushAt) {
@@ -220,7 +138,7 @@ void ConvertOne(const std::string& picturePath, const Options& options, std::FIL
         write(STDOUT_FILENO);
         return;
     }
-    OutputFile file(options.output ? *options.output : DefaultOutputPath(picturePath));
+    AtomicFile file(options.output ? *options.output : DefaultOutputPath(picturePath));
     write(file.Descriptor());
     file.Commit();
 }
@@ -330,9 +248,7 @@ std::string VersionText() {
 }
 
 int Convert(const Options& options, std::FILE* err, bool progress) {
-    std::signal(SIGINT, RemoveTemporaryAndExit);
-    std::signal(SIGTERM, RemoveTemporaryAndExit);
-    std::signal(SIGHUP, RemoveTemporaryAndExit);
+    RemoveTemporaryFilesOnInterrupt();
     int status = 0;
     for (const auto& picture : options.pictures) {
         try {
