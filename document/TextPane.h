@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QFont>
+#include <QStackedWidget>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class QsciScintilla;
+class QsciLexerHTML;
+class QTextEdit;
+
+namespace quiltor::document {
+
+// What the lines of a text amount to: how many there are (an empty last line after the final
+// break not counted) and how long the text is with CR LF after each line, counting at most the
+// first 4096 characters of a line.
+struct LineStats {
+    std::uint64_t count = 0;
+    std::uint64_t textLength = 0;
+};
+LineStats CountLines(std::string_view utf8);
+
+// The text pane of the main window. It has two modes: about mode shows formatted rich text,
+// read-only; table mode holds plain, editable text (the generated HTML) in an editor built for
+// tens of millions of lines. The rest of the program sees one pane with the operations below.
+class TextPane : public QStackedWidget {
+public:
+    // Text beyond this is refused line by line: 512 MiB.
+    static constexpr std::uint64_t kDefaultCapacity = std::uint64_t{512} << 20;
+
+    explicit TextPane(QWidget* parent = nullptr);
+    ~TextPane() override;
+
+    // The content seen as lines.
+    class LinesView {
+    public:
+        // Appends s as a new last line: after a final line break (or into an empty pane) as
+        // s + line break, after a last line without one as line break + s, so that the two never
+        // merge. Refused with "RichEdit line insertion error" past the pane's capacity.
+        void Add(std::string_view s);
+        std::uint64_t Count() const;
+        std::uint64_t TextLength() const; // the length of the lines' text, CR LF per line
+        // Replaces the content: rich text when PlainText is false (read again as plain text
+        // when it is not RTF), plain text otherwise. Raises "Cannot open file %s" or "Failed to
+        // Load Stream" and keeps the content then.
+        void LoadFromFile(const std::string& name);
+        // Writes the content: 8-bit text with CR LF line breaks when PlainText is true, RTF
+        // otherwise. Raises "Cannot create file %s" or "Failed to Save Stream"; a failed save
+        // leaves an earlier file of that name as it was.
+        void SaveToFile(const std::string& name);
+
+    private:
+        friend class TextPane;
+        explicit LinesView(TextPane& pane) : pane_(pane) {}
+        TextPane& pane_;
+    };
+
+    // The default character format of the plain-text mode.
+    class AttributesView {
+    public:
+        QString Name() const { return pane_.defaultFont_.family(); }
+        int Size() const { return pane_.defaultFont_.pointSize(); }
+        void SetName(const QString& name);
+        void SetSize(int points);
+
+    private:
+        friend class TextPane;
+        explicit AttributesView(TextPane& pane) : pane_(pane) {}
+        TextPane& pane_;
+    };
+
+    LinesView Lines() { return LinesView(*this); }
+    AttributesView DefAttributes() { return AttributesView(*this); }
+
+    bool PlainText() const { return plainText_; }
+    void SetPlainText(bool plain);
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly);
+
+    std::string Text() const; // the whole content, UTF-8, line breaks as they are held
+    bool IsEmpty() const;
+    void SetText(std::string_view text);
+    void Clear();
+
+    // The two modes, entered step by step as the commands do.
+    void EnterTableMode();
+    void EnterAboutMode(const std::string& aboutFile = "quiltor.rtf");
+
+    // For tests: a smaller capacity than kDefaultCapacity.
+    void SetCapacity(std::uint64_t bytes) { capacity_ = bytes; }
+
+    // Hands lines added so far to the editor; done before anything reads or shows the content.
+    void Flush() const;
+
+    QsciScintilla* Editor() const { return editor_; }
+    QTextEdit* RichView() const { return rich_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::uint64_t EditorLength() const;
+    std::string_view EditorText() const; // valid until the next change
+    bool EndsWithBreak() const;
+    void AddLine(std::string_view s);
+    void ApplyFont();
+    std::string RichPlainText() const;
+
+    QsciScintilla* editor_;
+    QsciLexerHTML* lexer_;
+    QTextEdit* rich_;
+    bool plainText_ = false;
+    bool readOnly_ = true;
+    QFont defaultFont_;
+    std::uint64_t capacity_ = kDefaultCapacity;
+    mutable std::string pending_; // lines added but not yet in the editor
+};
+
+} // namespace quiltor::document

@@ -1,0 +1,146 @@
+#include "platform/RichTextQt.h"
+
+#include <QColor>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <cmath>
+
+namespace quiltor {
+
+namespace {
+
+// Twips (1/1440 inch) to the document's pixels (1/96 inch) and back.
+constexpr double kTwipsPerPixel = 15.0;
+
+Qt::Alignment ToQt(Alignment alignment) {
+    switch (alignment) {
+    case Alignment::Center:
+        return Qt::AlignHCenter;
+    case Alignment::Right:
+        return Qt::AlignRight;
+    case Alignment::Justify:
+        return Qt::AlignJustify;
+    case Alignment::Left:
+        break;
+    }
+    return Qt::AlignLeft;
+}
+
+Alignment FromQt(Qt::Alignment alignment) {
+    if (alignment & Qt::AlignHCenter) {
+        return Alignment::Center;
+    }
+    if (alignment & Qt::AlignRight) {
+        return Alignment::Right;
+    }
+    if (alignment & Qt::AlignJustify) {
+        return Alignment::Justify;
+    }
+    return Alignment::Left;
+}
+
+QColor ToColour(std::uint32_t rgb) {
+    return QColor(static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF),
+                  static_cast<int>(rgb & 0xFF));
+}
+
+std::uint32_t FromColour(const QColor& colour) {
+    return static_cast<std::uint32_t>(colour.red()) << 16 |
+           static_cast<std::uint32_t>(colour.green()) << 8 |
+           static_cast<std::uint32_t>(colour.blue());
+}
+
+QTextCharFormat ToQt(const RichFormat& format) {
+    QTextCharFormat qt;
+    qt.setFontWeight(format.bold ? QFont::Bold : QFont::Normal);
+    qt.setFontItalic(format.italic);
+    qt.setFontUnderline(format.underline);
+    qt.setFontStrikeOut(format.strike);
+    qt.setFontPointSize(format.halfPoints / 2.0);
+    if (!format.font.empty()) {
+        qt.setFontFamilies({QString::fromStdString(format.font)});
+    }
+    if (format.colour) {
+        qt.setForeground(ToColour(*format.colour));
+    }
+    if (format.highlight) {
+        qt.setBackground(ToColour(*format.highlight));
+    }
+    return qt;
+}
+
+RichFormat FromQt(const QTextCharFormat& qt) {
+    RichFormat format;
+    format.bold = qt.fontWeight() >= QFont::Bold;
+    format.italic = qt.fontItalic();
+    format.underline = qt.fontUnderline();
+    format.strike = qt.fontStrikeOut();
+    if (qt.fontPointSize() > 0) {
+        format.halfPoints = static_cast<int>(std::lround(qt.fontPointSize() * 2));
+    }
+    const QStringList families = qt.fontFamilies().toStringList();
+    if (!families.isEmpty()) {
+        format.font = families.front().toStdString();
+    }
+    if (qt.foreground().style() != Qt::NoBrush) {
+        format.colour = FromColour(qt.foreground().color());
+    }
+    if (qt.background().style() != Qt::NoBrush) {
+        format.highlight = FromColour(qt.background().color());
+    }
+    return format;
+}
+
+} // namespace
+
+void ToTextDocument(const RichDocument& rich, QTextDocument& document) {
+    document.clear();
+    QTextCursor cursor(&document);
+    bool first = true;
+    for (const auto& paragraph : rich.paragraphs) {
+        QTextBlockFormat block;
+        block.setAlignment(ToQt(paragraph.alignment));
+        block.setLeftMargin(paragraph.leftIndent / kTwipsPerPixel);
+        block.setRightMargin(paragraph.rightIndent / kTwipsPerPixel);
+        block.setTextIndent(paragraph.firstIndent / kTwipsPerPixel);
+        if (first) {
+            cursor.setBlockFormat(block);
+            first = false;
+        } else {
+            cursor.insertBlock(block);
+        }
+        for (const auto& run : paragraph.runs) {
+            cursor.insertText(QString::fromStdString(run.text), ToQt(run.format));
+        }
+    }
+}
+
+RichDocument FromTextDocument(const QTextDocument& document) {
+    RichDocument rich;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        RichParagraph paragraph;
+        const QTextBlockFormat format = block.blockFormat();
+        paragraph.alignment = FromQt(format.alignment());
+        paragraph.leftIndent = static_cast<int>(std::lround(format.leftMargin() * kTwipsPerPixel));
+        paragraph.rightIndent =
+            static_cast<int>(std::lround(format.rightMargin() * kTwipsPerPixel));
+        paragraph.firstIndent = static_cast<int>(std::lround(format.textIndent() * kTwipsPerPixel));
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && !fragment.text().isEmpty()) {
+                paragraph.runs.push_back(
+                    {fragment.text().toStdString(), FromQt(fragment.charFormat())});
+            }
+        }
+        rich.paragraphs.push_back(std::move(paragraph));
+    }
+    // An empty document still has one empty block; it holds no paragraph.
+    if (rich.paragraphs.size() == 1 && rich.paragraphs.front().runs.empty() && document.isEmpty()) {
+        rich.paragraphs.clear();
+    }
+    return rich;
+}
+
+} // namespace quiltor

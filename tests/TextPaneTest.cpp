@@ -1,0 +1,230 @@
+#include "document/TextPane.h"
+
+#include "platform/Error.h"
+#include "platform/Messages.h"
+#include "platform/RichText.h"
+
+#include <QTest>
+#include <QTextEdit>
+#include <Qsci/qsciscintilla.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quiltor::document {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Pane : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               (std::string("quiltor-pane-") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string path = (dir_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    static std::string Refusal(const std::function<void()>& action) {
+        try {
+            action();
+            return "";
+        } catch (const Error& error) {
+            return std::string(error.message());
+        }
+    }
+    std::vector<std::string> FilesInDir() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+    TextPane pane_;
+};
+
+constexpr const char* kAbout = R"({\rtf1\ansi{\fonttbl{\f0 Arial;}}\f0\b Quiltor\b0\par )"
+                               R"(Turns \i bitmaps\i0  into tables.\par})";
+
+TEST_F(Pane, StartsInAboutModeAndSwitchesStepByStep) {
+    EXPECT_FALSE(pane_.PlainText());
+    EXPECT_TRUE(pane_.ReadOnly());
+    EXPECT_TRUE(pane_.IsEmpty());
+
+    pane_.EnterTableMode();
+    EXPECT_TRUE(pane_.PlainText());
+    EXPECT_FALSE(pane_.ReadOnly());
+    EXPECT_EQ(pane_.DefAttributes().Name(), "Courier New");
+    EXPECT_EQ(pane_.DefAttributes().Size(), 8);
+    EXPECT_EQ(pane_.currentWidget(), pane_.Editor());
+    EXPECT_FALSE(pane_.Editor()->isReadOnly());
+
+    const std::string about = Write("quiltor.rtf", kAbout);
+    pane_.Lines().Add("<HTML>");
+    pane_.EnterAboutMode(about);
+    EXPECT_FALSE(pane_.PlainText());
+    EXPECT_TRUE(pane_.ReadOnly());
+    EXPECT_EQ(pane_.currentWidget(), pane_.RichView());
+    EXPECT_EQ(pane_.Text(), "Quiltor\nTurns bitmaps into tables.");
+    EXPECT_EQ(pane_.Lines().Count(), 2u);
+    EXPECT_EQ(pane_.Lines().TextLength(), 7u + 26u + 4u);
+
+    // Emptied in about mode, the pane stays in about mode; About loads the document again.
+    pane_.Clear();
+    EXPECT_TRUE(pane_.IsEmpty());
+    EXPECT_FALSE(pane_.PlainText());
+    EXPECT_TRUE(pane_.ReadOnly());
+    pane_.EnterAboutMode(about);
+    EXPECT_EQ(pane_.Lines().Count(), 2u);
+}
+
+TEST_F(Pane, AddedLinesNeverMergeWithTypedText) {
+    pane_.EnterTableMode();
+    pane_.Editor()->setFocus();
+    QTest::keyClicks(pane_.Editor(), "typed");
+    pane_.Lines().Add("first");
+    pane_.Lines().Add("second");
+    EXPECT_EQ(pane_.Text(), "typed\nfirst\nsecond");
+    EXPECT_EQ(pane_.Lines().Count(), 3u);
+
+    pane_.Clear();
+    QTest::keyClicks(pane_.Editor(), "typed");
+    QTest::keyClick(pane_.Editor(), Qt::Key_Return);
+    pane_.Lines().Add("first");
+    EXPECT_EQ(pane_.Text(), "typed\nfirst\n");
+    EXPECT_EQ(pane_.Lines().Count(), 2u);
+}
+
+TEST_F(Pane, CountLengthAndSavedBytesAfterManyLines) {
+    pane_.EnterTableMode();
+    // Enough lines to pass through the editor in several pieces, one longer than a line is
+    // read, and characters windows-1252 holds and does not hold.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200000; ++i) {
+        lines.push_back("  <TD BGCOLOR=\"#" + std::to_string(100000 + i) + "\"></TD>");
+    }
+    lines.push_back(std::string(5000, 'x'));
+    lines.push_back("caf\xC3\xA9 \xE4\xB8\xAD");
+    lines.push_back("");
+    std::uint64_t length = 0;
+    std::string expected;
+    for (const auto& line : lines) {
+        pane_.Lines().Add(line);
+        length +=
+            std::min<std::uint64_t>(line == lines[lines.size() - 2] ? 6 : line.size(), 4096) + 2;
+        expected += line;
+        expected += "\r\n";
+    }
+    EXPECT_EQ(pane_.Lines().Count(), lines.size());
+    EXPECT_EQ(pane_.Lines().TextLength(), length);
+
+    const std::string path = (dir_ / "out.html").string();
+    pane_.Lines().SaveToFile(path);
+    const std::string eightBit = "caf\xE9 &#20013;";
+    expected.replace(expected.find(lines[lines.size() - 2]), lines[lines.size() - 2].size(),
+                     eightBit);
+    EXPECT_EQ(Read(path), expected);
+}
+
+TEST_F(Pane, RefusesTheLineThatWouldPassItsCapacity) {
+    pane_.EnterTableMode();
+    pane_.SetCapacity(100);
+    int added = 0;
+    const std::string refusal = Refusal([&] {
+        while (true) {
+            pane_.Lines().Add("0123456789");
+            ++added;
+        }
+    });
+    EXPECT_EQ(refusal, messages::kLineInsertion);
+    EXPECT_EQ(added, 9);
+    EXPECT_EQ(pane_.Lines().Count(), 9u);
+}
+
+TEST_F(Pane, LoadingFailuresKeepTheContent) {
+    const std::string about = Write("quiltor.rtf", kAbout);
+    pane_.EnterAboutMode(about);
+    EXPECT_EQ(Refusal([&] { pane_.Lines().LoadFromFile("no-such-quiltor.rtf"); }),
+              "Cannot open file no-such-quiltor.rtf");
+    EXPECT_EQ(Refusal([&] { pane_.Lines().LoadFromFile(dir_.string()); }), messages::kLoadStream);
+    EXPECT_EQ(pane_.Lines().Count(), 2u);
+}
+
+TEST_F(Pane, TextThatIsNotRtfIsReadAsPlainText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"caf\xC3\xA9\nline two", "caf\xC3\xA9\nline two"}, // UTF-8
+        {"caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},       // windows-1252
+        {"{\\rt not rtf", "{\\rt not rtf"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        SCOPED_TRACE(bytes);
+        pane_.Lines().LoadFromFile(Write("about.txt", bytes));
+        EXPECT_EQ(pane_.Text(), text);
+    }
+}
+
+TEST_F(Pane, SavesTheAboutDocumentAsRtf) {
+    pane_.EnterAboutMode(Write("quiltor.rtf", kAbout));
+    const std::string path = (dir_ / "saved.rtf").string();
+    pane_.Lines().SaveToFile(path);
+    const RichDocument saved = ReadRtf(Read(path));
+    ASSERT_EQ(saved.paragraphs.size(), 2u);
+    EXPECT_EQ(saved.paragraphs[0].runs.at(0).text, "Quiltor");
+    EXPECT_TRUE(saved.paragraphs[0].runs.at(0).format.bold);
+    EXPECT_EQ(saved.paragraphs[0].runs.at(0).format.font, "Arial");
+    EXPECT_EQ(saved.paragraphs[1].runs.at(1).text, "bitmaps");
+    EXPECT_TRUE(saved.paragraphs[1].runs.at(1).format.italic);
+}
+
+TEST_F(Pane, FailedSaveLeavesTheEarlierFileWhole) {
+    pane_.EnterTableMode();
+    for (int i = 0; i < 10000; ++i) {
+        pane_.Lines().Add("  <TD BGCOLOR=\"#FF0000\"></TD>");
+    }
+    const std::string path = Write("page.html", "the earlier page");
+    pane_.Flush();
+
+    // A child process may write files of at most 4 KiB; the document is larger.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string refusal = Refusal([&] { pane_.Lines().SaveToFile(path); });
+        ::_exit(refusal == messages::kSaveStream ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Read(path), "the earlier page");
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"page.html"});
+
+    EXPECT_EQ(Refusal([&] { pane_.Lines().SaveToFile((dir_ / "no" / "x.html").string()); }),
+              "Cannot create file " + (dir_ / "no" / "x.html").string());
+    pane_.Lines().SaveToFile(path);
+    EXPECT_EQ(Read(path).size(), 10000u * 31);
+}
+
+} // namespace
+} // namespace quiltor::document
