@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "platform/RichText.h"
+#include "platform/RichTextQt.h"
 
 #include <QTest>
 #include <QTextEdit>
@@ -181,6 +182,22 @@ TEST_F(Pane, TextThatIsNotRtfIsReadAsPlainText) {
         pane_.Lines().LoadFromFile(Write("about.txt", bytes));
         EXPECT_EQ(pane_.Text(), text);
     }
+}
+
+TEST_F(Pane, ShipsAFormattedAboutDocument) {
+    pane_.EnterAboutMode(QUILTOR_SOURCE_DIR "/ui/quiltor.rtf");
+    const RichDocument about = FromTextDocument(*pane_.RichView()->document());
+    ASSERT_GE(about.paragraphs.size(), 5u);
+    EXPECT_EQ(about.paragraphs[0].alignment, Alignment::Center);
+    EXPECT_TRUE(about.paragraphs[0].runs.at(0).format.bold);
+    bool italic = false;
+    for (const auto& paragraph : about.paragraphs) {
+        for (const auto& run : paragraph.runs) {
+            italic = italic || run.format.italic;
+        }
+    }
+    EXPECT_TRUE(italic);
+    EXPECT_NE(pane_.Text().find("<div style=\"width:1px;height:1px\"></div>"), std::string::npos);
 }
 
 TEST_F(Pane, SavesTheAboutDocumentAsRtf) {
