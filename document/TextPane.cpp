@@ -28,6 +28,8 @@ constexpr std::size_t kChunk = std::size_t{4} << 20;
 constexpr std::size_t kSaveChunk = std::size_t{1} << 20;
 // An about document larger than this is not one.
 constexpr std::size_t kMaxLoad = std::size_t{256} << 20;
+// Documents up to this size are coloured as HTML.
+constexpr std::size_t kColouredSize = std::size_t{8} << 20;
 // A line is read with at most this many characters.
 constexpr std::uint64_t kMaxLineLength = 4096;
 
@@ -127,18 +129,15 @@ TextPane::TextPane(QWidget* parent)
     rich_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     rich_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    editor_->setUtf8(true);
-    editor_->setEolMode(QsciScintilla::EolUnix);
     editor_->setWrapMode(QsciScintilla::WrapNone);
     for (int margin = 0; margin < 5; ++margin) {
         editor_->setMarginWidth(margin, 0);
     }
     editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
     editor_->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
-    editor_->setLexer(lexer_);
     editor_->setReadOnly(true);
     editor_->viewport()->installEventFilter(this);
-    ApplyFont();
+    NewDocument(true);
 
     addWidget(rich_);
     addWidget(editor_);
@@ -154,9 +153,31 @@ bool TextPane::eventFilter(QObject* watched, QEvent* event) {
     return QStackedWidget::eventFilter(watched, event);
 }
 
+void TextPane::NewDocument(bool coloured) const {
+    // Colours cost a byte of style per byte of text and make adding text twice as slow, so only
+    // documents of up to kColouredSize bytes are coloured.
+    const long document =
+        editor_->SendScintilla(QsciScintillaBase::SCI_CREATEDOCUMENT, 0UL,
+                               coloured ? long{QsciScintillaBase::SC_DOCUMENTOPTION_DEFAULT}
+                                        : long{QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE});
+    editor_->SendScintilla(QsciScintillaBase::SCI_SETDOCPOINTER, 0UL, document);
+    editor_->SendScintilla(QsciScintillaBase::SCI_RELEASEDOCUMENT, 0UL, document);
+    // Code page and line ends belong to the document.
+    editor_->setUtf8(true);
+    editor_->setEolMode(QsciScintilla::EolUnix);
+    editor_->setLexer(coloured ? lexer_ : nullptr);
+    coloured_ = coloured;
+    const_cast<TextPane*>(this)->ApplyFont();
+}
+
 void TextPane::Flush() const {
     if (pending_.empty()) {
         return;
+    }
+    if (coloured_ && EditorLength() + pending_.size() > kColouredSize) {
+        const std::string text(EditorContent());
+        NewDocument(false);
+        pending_.insert(0, text);
     }
     // Generated text is not undoable, and nothing needs telling about each piece of it.
     const bool wasReadOnly = editor_->isReadOnly();
@@ -179,6 +200,10 @@ std::uint64_t TextPane::EditorLength() const {
 
 std::string_view TextPane::EditorText() const {
     Flush();
+    return EditorContent();
+}
+
+std::string_view TextPane::EditorContent() const {
     const auto* text = reinterpret_cast<const char*>(
         editor_->SendScintilla(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     return {text, static_cast<std::size_t>(EditorLength())};
@@ -294,8 +319,10 @@ void TextPane::AttributesView::SetSize(int points) {
 void TextPane::ApplyFont() {
     // The colouring keeps the font: every style of the HTML lexer gets the default one.
     editor_->setFont(defaultFont_);
-    lexer_->setDefaultFont(defaultFont_);
-    lexer_->setFont(defaultFont_, -1);
+    if (coloured_) {
+        lexer_->setDefaultFont(defaultFont_);
+        lexer_->setFont(defaultFont_, -1);
+    }
 }
 
 void TextPane::SetPlainText(bool plain) {
@@ -338,9 +365,15 @@ void TextPane::SetText(std::string_view text) {
         return;
     }
     pending_.clear();
+    if (text.size() <= kColouredSize && !coloured_) {
+        NewDocument(true);
+    }
     const bool wasReadOnly = editor_->isReadOnly();
     editor_->setReadOnly(false);
     editor_->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
+    if (text.size() > kColouredSize && coloured_) {
+        NewDocument(false);
+    }
     if (!text.empty()) {
         editor_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, text.size(), text.data());
     }

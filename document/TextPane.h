@@ -101,7 +101,9 @@ protected:
 
 private:
     std::uint64_t EditorLength() const;
-    std::string_view EditorText() const; // valid until the next change
+    std::string_view EditorText() const;    // flushed first; valid until the next change
+    std::string_view EditorContent() const; // without flushing
+    void NewDocument(bool coloured) const;
     bool EndsWithBreak() const;
     void AddLine(std::string_view s);
     void ApplyFont();
@@ -115,6 +117,7 @@ private:
     QFont defaultFont_;
     std::uint64_t capacity_ = kDefaultCapacity;
     mutable std::string pending_; // lines added but not yet in the editor
+    mutable bool coloured_ = false;
 };
 
 } // namespace quiltor::document

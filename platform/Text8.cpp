@@ -68,27 +68,50 @@ char32_t NextCodePoint(std::string_view text, std::size_t& i) {
 
 } // namespace
 
-void AppendWindows1252(std::string_view utf8, std::string& out) {
+namespace {
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+
+// Whether any byte of w equals b (the classic test for a zero byte, on w ^ b...b).
+constexpr bool HasByte(std::uint64_t w, unsigned char b) {
+    const std::uint64_t x = w ^ (kOnes * b);
+    return ((x - kOnes) & ~x & kHighBits) != 0;
+}
+
+// The one loop behind both conversions: ASCII is copied in runs found eight bytes at a time;
+// other characters become windows-1252 bytes or references, and with LineBreaks every CR LF,
+// LF or lone CR becomes CR LF.
+template <bool LineBreaks> void AppendText8(std::string_view utf8, std::string& out) {
+    const std::size_t n = utf8.size();
     std::size_t i = 0;
-    while (i < utf8.size()) {
-        // Runs of ASCII, by far the most of any document, are copied as they are; they are
-        // found eight bytes at a time.
-        std::size_t ascii = i;
-        while (ascii + 8 <= utf8.size()) {
+    while (i < n) {
+        std::size_t plain = i;
+        while (plain + 8 <= n) {
             std::uint64_t word;
-            std::memcpy(&word, utf8.data() + ascii, 8);
-            if ((word & 0x8080808080808080u) != 0) {
+            std::memcpy(&word, utf8.data() + plain, 8);
+            if ((word & kHighBits) != 0 ||
+                (LineBreaks && (HasByte(word, '\n') || HasByte(word, '\r')))) {
                 break;
             }
-            ascii += 8;
+            plain += 8;
         }
-        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) {
-            ++ascii;
+        while (plain < n) {
+            const auto c = static_cast<unsigned char>(utf8[plain]);
+            if (c >= 0x80 || (LineBreaks && (c == '\n' || c == '\r'))) {
+                break;
+            }
+            ++plain;
         }
-        out.append(utf8.substr(i, ascii - i));
-        i = ascii;
-        if (i == utf8.size()) {
+        out.append(utf8.data() + i, plain - i);
+        i = plain;
+        if (i == n) {
             break;
+        }
+        if (LineBreaks && (utf8[i] == '\n' || utf8[i] == '\r')) {
+            out.append("\r\n", 2);
+            i += (utf8[i] == '\r' && i + 1 < n && utf8[i + 1] == '\n') ? 2 : 1;
+            continue;
         }
         const char32_t c = NextCodePoint(utf8, i);
         const int mapped = ToByte(c);
@@ -103,21 +126,14 @@ void AppendWindows1252(std::string_view utf8, std::string& out) {
     }
 }
 
+} // namespace
+
+void AppendWindows1252(std::string_view utf8, std::string& out) {
+    AppendText8<false>(utf8, out);
+}
+
 void AppendDocumentText(std::string_view utf8, std::string& out) {
-    std::size_t start = 0;
-    while (start < utf8.size()) {
-        const std::size_t stop = utf8.find_first_of("\r\n", start);
-        if (stop == std::string_view::npos) {
-            AppendWindows1252(utf8.substr(start), out);
-            return;
-        }
-        AppendWindows1252(utf8.substr(start, stop - start), out);
-        out.append("\r\n", 2);
-        start = stop + 1;
-        if (utf8[stop] == '\r' && start < utf8.size() && utf8[start] == '\n') {
-            ++start;
-        }
-    }
+    AppendText8<true>(utf8, out);
 }
 
 char32_t FromWindows1252(unsigned char byte) {

@@ -25,5 +25,22 @@ TEST(Windows1252, KeepsWhatItHoldsAndReferencesTheRest) {
     }
 }
 
+TEST(Windows1252, DocumentTextWritesEveryLineBreakAsCrLf) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\r\nb\nc\rd", "a\r\nb\r\nc\r\nd"},
+        {"\n\n", "\r\n\r\n"},
+        {"\r", "\r\n"},
+        {"long line of plain text\r\ncaf\xC3\xA9\r\xE4\xB8\xAD\n", // breaks beside others
+         "long line of plain text\r\ncaf\xE9\r\n&#20013;\r\n"},
+    };
+    std::string out;
+    for (const auto& [utf8, expected] : cases) {
+        SCOPED_TRACE(utf8);
+        out.clear();
+        AppendDocumentText(utf8, out);
+        EXPECT_EQ(out, expected);
+    }
+}
+
 } // namespace
 } // namespace quiltor

@@ -121,7 +121,10 @@ TEST_F(Pane, CountLengthAndSavedBytesAfterManyLines) {
     // Enough lines to pass through the editor in several pieces, one longer than a line is
     // read, and characters windows-1252 holds and does not hold.
     std::vector<std::string> lines;
-    for (int i = 0; i < 200000; ++i) {
+    pane_.Lines().Add("<HTML>");
+    EXPECT_NE(pane_.Editor()->lexer(), nullptr); // a small document is coloured
+    pane_.Clear();
+    for (int i = 0; i < 300000; ++i) {
         lines.push_back("  <TD BGCOLOR=\"#" + std::to_string(100000 + i) + "\"></TD>");
     }
     lines.push_back(std::string(5000, 'x'));
@@ -138,6 +141,7 @@ TEST_F(Pane, CountLengthAndSavedBytesAfterManyLines) {
     }
     EXPECT_EQ(pane_.Lines().Count(), lines.size());
     EXPECT_EQ(pane_.Lines().TextLength(), length);
+    EXPECT_EQ(pane_.Editor()->lexer(), nullptr); // a large one is not
 
     const std::string path = (dir_ / "out.html").string();
     pane_.Lines().SaveToFile(path);
