@@ -2,6 +2,7 @@
 
 #include "conversion/Site.h"
 #include "tests/BmpBuilder.h"
+#include "tests/TempDirTest.h"
 
 #include <QImage>
 #include <filesystem>
@@ -14,32 +15,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Converter : public ::testing::Test {
+class Converter : public test::TempDirTest {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               (std::string("quiltor-cli-") +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        TempDirTest::SetUp();
         err_ = std::tmpfile();
     }
     void TearDown() override {
         std::fclose(err_);
-        fs::remove_all(dir_);
+        TempDirTest::TearDown();
     }
 
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     std::string Errors() {
         std::fflush(err_);
         std::rewind(err_);
@@ -60,16 +46,7 @@ protected:
         EXPECT_EQ(command.action, Command::Action::Convert) << command.error;
         return Convert(command.options, err_, false);
     }
-    std::vector<std::string> FilesInDir() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 
-    fs::path dir_;
     std::FILE* err_ = nullptr;
 };
 

@@ -1,5 +1,7 @@
 #include "document/FileInfo.h"
 
+#include "tests/TempDirTest.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -31,27 +33,11 @@ TEST(SuggestedSaveName, ReplacesTheTextAfterTheExtensionsFirstDot) {
     }
 }
 
-class FileInfo : public ::testing::Test {
+class FileInfo : public test::TempDirTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("quiltor-fileinfo-" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+    std::string Write(const std::string& name, std::size_t size) const {
+        return TempDirTest::Write(name, std::string(size, 'x'));
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(dir_ / "readonly.bmp", fs::perms::owner_all, ignored);
-        fs::remove_all(dir_, ignored);
-    }
-    std::string Write(const std::string& name, std::size_t size) {
-        const auto path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << std::string(size, 'x');
-        return path.string();
-    }
-    fs::path dir_;
 };
 
 TEST_F(FileInfo, MessageIsExactWithItsBreaks) {

@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "tests/BmpBuilder.h"
+#include "tests/TempDirTest.h"
 
 #include <QImage>
 #include <filesystem>
@@ -15,23 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::BmpBuilder;
 
-class PictureLoading : public ::testing::Test {
+class PictureLoading : public test::TempDirTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               (std::string("quiltor-picture-") +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-
     // The message a load raises, or "" when it succeeds.
     static std::string Refusal(const std::string& path) {
         try {
@@ -55,8 +41,6 @@ protected:
     std::vector<Colour> Decode(const BmpBuilder& bmp) {
         return Pixels(LoadPicture(Write("p.bmp", bmp.Build())));
     }
-
-    fs::path dir_;
 };
 
 std::string Cut(const std::string& bytes, std::size_t length) {

@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "platform/RichText.h"
 #include "platform/RichTextQt.h"
+#include "tests/TempDirTest.h"
 
 #include <QTest>
 #include <QTextEdit>
@@ -21,28 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Pane : public ::testing::Test {
+class Pane : public test::TempDirTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               (std::string("quiltor-pane-") +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Write(const std::string& name, const std::string& bytes) {
-        const std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     static std::string Refusal(const std::function<void()>& action) {
         try {
             action();
@@ -51,16 +32,7 @@ protected:
             return std::string(error.message());
         }
     }
-    std::vector<std::string> FilesInDir() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
 
-    fs::path dir_;
     TextPane pane_;
 };
 
