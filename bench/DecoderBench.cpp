@@ -33,7 +33,7 @@ void Quiltor(benchmark::State& state, const std::string& (*file)()) {
     for (auto _ : state) {
         quiltor::FileSource source(path);
         const quiltor::PixelBuffer pixels = quiltor::DecodeBitmap(source);
-        benchmark::DoNotOptimize(pixels.Row(0).data());
+        benchmark::DoNotOptimize(pixels.Width());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(fs::file_size(path)));

@@ -207,7 +207,7 @@ public:
         if (pixels > maxPixels || header.width > INT_MAX) {
             CannotCreate(ENOMEM);
         }
-        pixels_ = PixelBuffer(static_cast<int>(header.width), Height());
+        pixels_ = PixelBuffer(static_cast<int>(header.width), Height(), header.bitCount <= 8);
         stride_ = (static_cast<std::uint64_t>(header.width) * header.bitCount + 31) / 32 * 4;
     }
 
@@ -244,9 +244,7 @@ private:
         return static_cast<int>(header_.height < 0 ? -header_.height : header_.height);
     }
     bool TopDown() const { return header_.height < 0; }
-    Colour* DisplayRow(int fileRow) {
-        return pixels_.Row(TopDown() ? fileRow : Height() - 1 - fileRow).data();
-    }
+    int DisplayRow(int fileRow) const { return TopDown() ? fileRow : Height() - 1 - fileRow; }
 
     // Reads the masks and the colour table; returns where the pixel data starts.
     std::uint64_t ReadColourTable() {
@@ -272,9 +270,9 @@ private:
             ReadExact(source_, position, table);
             for (std::size_t i = 0; i < count; ++i) {
                 const std::byte* entry = &table[i * entrySize];
-                palette_[i] = std::to_integer<Colour>(entry[2]) |
-                              std::to_integer<Colour>(entry[1]) << 8 |
-                              std::to_integer<Colour>(entry[0]) << 16;
+                pixels_.Colours()[i] = std::to_integer<Colour>(entry[2]) |
+                                       std::to_integer<Colour>(entry[1]) << 8 |
+                                       std::to_integer<Colour>(entry[0]) << 16;
             }
             position += table.size();
         }
@@ -302,22 +300,28 @@ private:
             // Only whole pixels that the file holds; the rest of a short file stays black.
             const int present = static_cast<int>(
                 std::min<std::uint64_t>(width, std::uint64_t{got} * 8 / header_.bitCount));
-            Colour* out = DisplayRow(fileRow);
             const std::byte* in = row.data();
-            switch (header_.bitCount) {
-            case 1:
-            case 4:
-            case 8: {
-                const unsigned bits = header_.bitCount;
-                const unsigned perByte = 8 / bits;
-                const unsigned mask = (1u << bits) - 1;
-                for (int x = 0; x < present; ++x) {
-                    const unsigned byte = std::to_integer<unsigned>(in[x / perByte]);
-                    const unsigned shift = 8 - bits * (1 + static_cast<unsigned>(x) % perByte);
-                    out[x] = palette_[(byte >> shift) & mask];
+            if (header_.bitCount <= 8) {
+                std::uint8_t* out = pixels_.IndexRow(DisplayRow(fileRow));
+                if (header_.bitCount == 8) {
+                    std::memcpy(out, in, static_cast<std::size_t>(present));
+                } else {
+                    const unsigned bits = header_.bitCount;
+                    const unsigned perByte = 8 / bits;
+                    const unsigned mask = (1u << bits) - 1;
+                    for (int x = 0; x < present; ++x) {
+                        const unsigned byte = std::to_integer<unsigned>(in[x / perByte]);
+                        const unsigned shift = 8 - bits * (1 + static_cast<unsigned>(x) % perByte);
+                        out[x] = static_cast<std::uint8_t>((byte >> shift) & mask);
+                    }
                 }
-                break;
+                if (got < row.size()) {
+                    return;
+                }
+                continue;
             }
+            Colour* out = pixels_.ColourRow(DisplayRow(fileRow));
+            switch (header_.bitCount) {
             case 16:
                 for (int x = 0; x < present; ++x) {
                     out[x] = table16[U16(in + 2 * x)];
@@ -358,10 +362,10 @@ private:
         const int height = Height();
         int x = 0;
         int y = 0;
-        Colour* row = DisplayRow(0);
+        std::uint8_t* row = pixels_.IndexRow(DisplayRow(0));
         const auto put = [&](unsigned index) {
             if (x < width) {
-                row[x++] = palette_[index];
+                row[x++] = static_cast<std::uint8_t>(index);
             }
         };
         while (y < height) {
@@ -374,13 +378,14 @@ private:
                 // A run: one index, or two alternating ones in RLE4.
                 const int n = std::min(count, width - x);
                 if (fourBit) {
-                    const Colour colours[2] = {palette_[static_cast<unsigned>(value) >> 4],
-                                               palette_[static_cast<unsigned>(value) & 15]};
+                    const std::uint8_t indices[2] = {
+                        static_cast<std::uint8_t>(static_cast<unsigned>(value) >> 4),
+                        static_cast<std::uint8_t>(static_cast<unsigned>(value) & 15)};
                     for (int i = 0; i < n; ++i) {
-                        row[x + i] = colours[i & 1];
+                        row[x + i] = indices[i & 1];
                     }
-                } else {
-                    std::fill_n(row + x, std::max(n, 0), palette_[static_cast<unsigned>(value)]);
+                } else if (n > 0) {
+                    std::memset(row + x, value, static_cast<std::size_t>(n));
                 }
                 x += std::max(n, 0);
                 continue;
@@ -428,7 +433,7 @@ private:
                 if (y >= height) {
                     return;
                 }
-                row = DisplayRow(y);
+                row = pixels_.IndexRow(DisplayRow(y));
             }
         }
     }
@@ -437,7 +442,6 @@ private:
     Header header_;
     PixelBuffer pixels_;
     std::uint64_t stride_ = 0;
-    std::array<Colour, 256> palette_{}; // entries beyond the table stay black
 };
 
 } // namespace
@@ -448,7 +452,7 @@ namespace {
 constexpr std::size_t kMapFrom = std::size_t{2} << 20;
 } // namespace
 
-void detail::ReleasePixels::operator()(Colour* p) const {
+void detail::ReleasePixels::operator()(std::byte* p) const {
     if (mappedBytes != 0) {
         ::munmap(p, mappedBytes);
     } else {
@@ -456,9 +460,10 @@ void detail::ReleasePixels::operator()(Colour* p) const {
     }
 }
 
-PixelBuffer::PixelBuffer(int width, int height) : width_(width), height_(height) {
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const std::size_t bytes = count * sizeof(Colour);
+PixelBuffer::PixelBuffer(int width, int height, bool indexed)
+    : width_(width), height_(height), indexed_(indexed) {
+    const std::size_t bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                              (indexed ? 1 : sizeof(Colour));
     if (bytes >= kMapFrom) {
         const std::size_t mapped = (bytes + kMapFrom - 1) / kMapFrom * kMapFrom;
         void* memory =
@@ -467,13 +472,24 @@ PixelBuffer::PixelBuffer(int width, int height) : width_(width), height_(height)
             CannotCreate(errno);
         }
         ::madvise(memory, mapped, MADV_HUGEPAGE);
-        data_ = std::unique_ptr<Colour, detail::ReleasePixels>(static_cast<Colour*>(memory),
-                                                               detail::ReleasePixels{mapped});
-    } else if (count > 0) {
-        data_.reset(static_cast<Colour*>(std::calloc(count, sizeof(Colour))));
+        data_ = std::unique_ptr<std::byte, detail::ReleasePixels>(static_cast<std::byte*>(memory),
+                                                                  detail::ReleasePixels{mapped});
+    } else if (bytes > 0) {
+        data_.reset(static_cast<std::byte*>(std::calloc(bytes, 1)));
         if (!data_) {
             CannotCreate(ENOMEM);
         }
+    }
+}
+
+void PixelBuffer::ReadRow(int y, std::span<Colour> out) const {
+    if (indexed_) {
+        const auto* in = reinterpret_cast<const std::uint8_t*>(RowStart(y));
+        for (int x = 0; x < width_; ++x) {
+            out[static_cast<std::size_t>(x)] = palette_[in[x]];
+        }
+    } else if (width_ > 0) {
+        std::memcpy(out.data(), RowStart(y), static_cast<std::size_t>(width_) * sizeof(Colour));
     }
 }
 

@@ -3,6 +3,8 @@
 #include "platform/ByteSource.h"
 #include "platform/Colour.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -17,33 +19,46 @@ inline constexpr std::uint64_t kMaxBitmapPixels = std::uint64_t{1} << 28;
 namespace detail {
 struct ReleasePixels {
     std::size_t mappedBytes = 0; // 0: from calloc
-    void operator()(Colour* p) const;
+    void operator()(std::byte* p) const;
 };
 } // namespace detail
 
-// Width x height colours, top row first. The memory comes zero-filled from the system, so that a
-// huge picture whose file holds little costs no time for the pixels it never sets, and shows
-// them black.
+// Width x height pixels, top row first: colours, or for a picture with a palette one byte per
+// pixel that indexes it, a quarter of the memory. The memory comes zero-filled from the system,
+// so that a huge picture whose file holds little costs no time for the pixels it never sets, and
+// shows them black.
 class PixelBuffer {
 public:
+    using Palette = std::array<Colour, 256>;
+
     PixelBuffer() = default;
-    PixelBuffer(int width, int height); // raises "Win32 Error" when the memory cannot be had
+    // Raises "Win32 Error" when the memory cannot be had.
+    PixelBuffer(int width, int height, bool indexed);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    std::span<Colour> Row(int y) {
-        return {data_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_),
-                static_cast<std::size_t>(width_)};
-    }
-    std::span<const Colour> Row(int y) const {
-        return {data_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_),
-                static_cast<std::size_t>(width_)};
-    }
+    bool Indexed() const { return indexed_; }
+
+    // The colours of row y into out, which holds Width() elements.
+    void ReadRow(int y, std::span<Colour> out) const;
+
+    // For the decoder: where row y's colours or indices go, and the colours of the indices
+    // (entries not set are black).
+    Colour* ColourRow(int y) { return reinterpret_cast<Colour*>(RowStart(y)); }
+    std::uint8_t* IndexRow(int y) { return reinterpret_cast<std::uint8_t*>(RowStart(y)); }
+    Palette& Colours() { return palette_; }
 
 private:
+    std::byte* RowStart(int y) const {
+        return data_.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) *
+                                 (indexed_ ? 1 : sizeof(Colour));
+    }
+
     int width_ = 0;
     int height_ = 0;
-    std::unique_ptr<Colour, detail::ReleasePixels> data_;
+    bool indexed_ = false;
+    Palette palette_{};
+    std::unique_ptr<std::byte, detail::ReleasePixels> data_;
 };
 
 // Decodes a Windows bitmap file: the 12-byte and the 40-byte or longer information headers;

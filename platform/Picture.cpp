@@ -113,8 +113,7 @@ void Picture::ReadRow(int y, std::span<Colour> out) const {
     if (kind_ != PictureKind::Bitmap) {
         throw Error(std::string(messages::kNotABitmap));
     }
-    const auto row = pixels_.Row(y);
-    std::copy(row.begin(), row.end(), out.begin());
+    pixels_.ReadRow(y, out);
 }
 
 QImage Picture::DisplayImage() const {
@@ -130,9 +129,11 @@ QImage Picture::DisplayImage() const {
         break;
     }
     QImage image(width_, height_, QImage::Format_RGB32);
+    std::vector<Colour> row(static_cast<std::size_t>(width_));
     for (int y = 0; y < height_; ++y) {
+        pixels_.ReadRow(y, row);
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (const Colour c : pixels_.Row(y)) {
+        for (const Colour c : row) {
             *out++ = qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
                           static_cast<int>((c >> 16) & 0xFF));
         }

@@ -51,10 +51,12 @@ int Mismatches(const PixelBuffer& pixels, const QImage& reference, std::string& 
         return -1;
     }
     int count = 0;
+    std::vector<Colour> row(static_cast<std::size_t>(pixels.Width()));
     for (int y = 0; y < ref.height(); ++y) {
+        pixels.ReadRow(y, row);
         for (int x = 0; x < ref.width(); ++x) {
             const QRgb want = ref.pixel(x, y);
-            const Colour got = pixels.Row(y)[static_cast<std::size_t>(x)];
+            const Colour got = row[static_cast<std::size_t>(x)];
             const Colour wanted =
                 static_cast<Colour>(qRed(want) | qGreen(want) << 8 | qBlue(want) << 16);
             if (qAlpha(want) != 0 && got != wanted && count++ == 0) {
