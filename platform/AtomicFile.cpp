@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,9 +43,34 @@ void WriteAll(int fd, std::string_view data) {
 }
 
 AtomicFile::AtomicFile(const std::string& path) : path_(path) {
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    struct stat existing {};
+    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        throw Error(messages::CannotCreateFile(path));
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // A device, FIFO or socket (/dev/null, a pipe) is written in place: there is no earlier
+        // file to keep, and renaming over it would replace it with a plain file.
+        fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+        if (fd_ < 0) {
+            throw Error(messages::CannotCreateFile(path));
+        }
+        inPlace_ = true;
+        return;
+    }
+    // Through a symbolic link, the file it points to is the one replaced; the link stays.
+    if (exists) {
+        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+            target_ = resolved;
+            std::free(resolved);
+        }
+    }
+    if (target_.empty()) {
+        target_ = path;
+    }
+    const auto slash = target_.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
     temporary_ = dir + "." + name + ".XXXXXX";
     if (name.empty() || temporary_.size() >= sizeof temporaryPath) {
         throw Error(messages::CannotCreateFile(path));
@@ -55,16 +81,23 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path) {
     }
     std::memcpy(temporaryPath, temporary_.c_str(), temporary_.size() + 1);
     haveTemporary = 1;
-    // mkstemp makes the file private; a document gets the mode any new file would.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
+    // mkstemp makes the file private; the document gets the mode of the file it replaces, or
+    // the mode any new file would get.
+    mode_t mode = existing.st_mode & 07777;
+    if (!exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd_, mode);
 }
 
 AtomicFile::~AtomicFile() {
     if (fd_ >= 0) {
         ::close(fd_);
-        ::unlink(temporary_.c_str());
+        if (!inPlace_) {
+            ::unlink(temporary_.c_str());
+        }
     }
     haveTemporary = 0;
 }
@@ -76,11 +109,17 @@ void AtomicFile::Write(std::string_view data) {
 void AtomicFile::Commit() {
     const int fd = fd_;
     fd_ = -1;
+    if (inPlace_) {
+        if (::close(fd) != 0) {
+            throw Error(std::string(messages::kSaveStream));
+        }
+        return;
+    }
     if (::close(fd) != 0) {
         ::unlink(temporary_.c_str());
         throw Error(std::string(messages::kSaveStream));
     }
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         ::unlink(temporary_.c_str());
         throw Error(messages::CannotCreateFile(path_));
     }
