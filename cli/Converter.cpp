@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <string_view>
 #include <unistd.h>
 
@@ -83,20 +84,29 @@ public:
           // too, no line needs converting.
           ascii_(IsPlainAscii(options.fill) && IsPlainAscii(options.topRow) &&
                  IsPlainAscii(sourceFile)) {
-        buffer_.reserve(kFlushAt + (1 << 16));
+        buffer_.resize(kFlushAt + kRoom + 2);
     }
 
     int PictureWidth() const override { return picture_.Width(); }
     int PictureHeight() const override { return picture_.Height(); }
     void ReadRow(int y, std::span<Colour> out) override { picture_.ReadRow(y, out); }
     void AddLine(std::string_view line) override {
-        if (ascii_) {
-            buffer_.append(line);
+        if (ascii_ && line.size() <= kRoom) {
+            // The common case, copied without std::string's bookkeeping: the buffer always has
+            // room for a line of up to kRoom bytes more.
+            Append(line);
         } else {
-            AppendDocumentText(line, buffer_);
+            converted_.clear();
+            AppendDocumentText(line, converted_);
+            if (converted_.size() <= kRoom) {
+                Append(converted_);
+            } else {
+                Flush();
+                WriteAll(fd_, converted_);
+                WriteAll(fd_, "\r\n");
+            }
         }
-        buffer_.append("\r\n", 2);
-        if (buffer_.size() >= kFlushAt) {
+        if (used_ >= kFlushAt) {
             Flush();
         }
     }
@@ -106,18 +116,29 @@ public:
     void EnableSave() override { Flush(); }
 
     void Flush() {
-        WriteAll(fd_, buffer_);
-        buffer_.clear();
+        WriteAll(fd_, std::string_view(buffer_.data(), used_));
+        used_ = 0;
     }
 
 private:
+    void Append(std::string_view line) {
+        char* out = buffer_.data() + used_;
+        std::memcpy(out, line.data(), line.size());
+        out[line.size()] = '\r';
+        out[line.size() + 1] = '\n';
+        used_ += line.size() + 2;
+    }
+
     static constexpr std::size_t kFlushAt = 1 << 20;
+    static constexpr std::size_t kRoom = 1 << 16;
     const Picture& picture_;
     int fd_;
     const Options& options_;
     Progress& progress_;
     bool ascii_;
     std::string buffer_;
+    std::size_t used_ = 0;
+    std::string converted_;
 };
 
 void ConvertOne(const std::string& picturePath, const Options& options, std::FILE* err,
