@@ -263,11 +263,13 @@ private:
                 header_.colorsUsed == 0 ? most : std::min<std::uint64_t>(header_.colorsUsed, most);
             // The old header has no count: a table shorter than the depth allows shows in the
             // pixel data starting before the full table would end.
-            if (core && header_.dataOffset > position) {
+            if (core && header_.dataOffset >= position) {
                 count = std::min<std::uint64_t>(count, (header_.dataOffset - position) / entrySize);
             }
             std::vector<std::byte> table(static_cast<std::size_t>(count * entrySize));
-            ReadExact(source_, position, table);
+            if (!table.empty()) {
+                ReadExact(source_, position, table);
+            }
             for (std::size_t i = 0; i < count; ++i) {
                 const std::byte* entry = &table[i * entrySize];
                 pixels_.Colours()[i] = std::to_integer<Colour>(entry[2]) |

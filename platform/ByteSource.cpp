@@ -13,7 +13,7 @@
 namespace quiltor {
 
 std::size_t MemorySource::ReadAt(std::uint64_t offset, std::span<std::byte> out) {
-    if (offset >= bytes_.size()) {
+    if (out.empty() || offset >= bytes_.size()) {
         return 0;
     }
     const std::size_t count = std::min<std::uint64_t>(out.size(), bytes_.size() - offset);

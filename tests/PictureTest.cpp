@@ -124,6 +124,13 @@ TEST_F(PictureLoading, UncompressedDepthsAndRowOrder) {
                       .palette = {0x112233, 0x445566},
                       .pixels = std::string("\x10\x50\0\0", 4)}),
               (std::vector<Colour>{0x665544, 0x332211, 0x000000}));
+    // The old 12-byte header has no colour count: the pixel data starting right after the
+    // header means no colour table at all, and every index shows black.
+    EXPECT_EQ(Decode({.width = 2,
+                      .bitCount = 8,
+                      .headerSize = 12,
+                      .pixels = std::string("\x01\x02\0\0", 4)}),
+              (std::vector<Colour>{0x000000, 0x000000}));
     // The old 12-byte header with three-byte palette entries.
     EXPECT_EQ(Decode({.width = 2,
                       .bitCount = 8,
