@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quiltor {
 
@@ -67,7 +68,7 @@ private:
     ByteSource& source_;
     std::uint64_t next_;      // offset in the source of the next refill
     std::uint64_t remaining_; // bytes of the range not yet in the buffer
-    std::basic_string<std::byte> buffer_;
+    std::vector<std::byte> buffer_;
     std::size_t position_ = 0;
     std::size_t filled_ = 0;
 };
