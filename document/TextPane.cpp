@@ -167,6 +167,8 @@ void TextPane::NewDocument(bool coloured) const {
     editor_->setEolMode(QsciScintilla::EolUnix);
     editor_->setLexer(coloured ? lexer_ : nullptr);
     coloured_ = coloured;
+    // Being read-only belongs to the document too.
+    editor_->setReadOnly(readOnly_);
     const_cast<TextPane*>(this)->ApplyFont();
 }
 
@@ -365,15 +367,13 @@ void TextPane::SetText(std::string_view text) {
         return;
     }
     pending_.clear();
-    if (text.size() <= kColouredSize && !coloured_) {
-        NewDocument(true);
+    const bool coloured = text.size() <= kColouredSize;
+    if (coloured != coloured_) {
+        NewDocument(coloured);
     }
     const bool wasReadOnly = editor_->isReadOnly();
     editor_->setReadOnly(false);
     editor_->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
-    if (text.size() > kColouredSize && coloured_) {
-        NewDocument(false);
-    }
     if (!text.empty()) {
         editor_->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, text.size(), text.data());
     }

@@ -121,6 +121,12 @@ TEST_F(Pane, CountLengthAndSavedBytesAfterManyLines) {
     expected.replace(expected.find(lines[lines.size() - 2]), lines[lines.size() - 2].size(),
                      eightBit);
     EXPECT_EQ(Read(path), expected);
+
+    // Emptied, the pane is coloured again and still takes typing.
+    pane_.Clear();
+    EXPECT_NE(pane_.Editor()->lexer(), nullptr);
+    QTest::keyClicks(pane_.Editor(), "typed");
+    EXPECT_EQ(pane_.Text(), "typed");
 }
 
 TEST_F(Pane, RefusesTheLineThatWouldPassItsCapacity) {
