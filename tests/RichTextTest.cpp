@@ -148,7 +148,9 @@ TEST(RtfWriter, AnotherReaderSeesTextAndFormats) {
     ASSERT_EQ(::pclose(pipe), 0) << "unrtf is needed (scripts/setup installs it)";
     std::filesystem::remove(path);
     for (const char* expected : {"Heading \\ {1}", "<b>", "<i>", "<u>", "<s>", "#12ab34",
-                                 "plain caf&eacute; &euro;", "fancy &#20013;", "end"}) {
+                                 "plain caf&eacute; &euro;", "fancy &#20013;", "end",
+                                 // sizes: 16 points for the heading, 18 (HTML 5) for "fancy"
+                                 "font-size:16pt", "size=\"5\""}) {
         EXPECT_NE(html.find(expected), std::string::npos) << expected << " in\n" << html;
     }
 }
