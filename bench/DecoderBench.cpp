@@ -10,21 +10,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A 4000 x 3000 picture written once per run under the given name.
+std::string Written(const char* name, void (*write)(const std::string&, int, int)) {
+    const std::string path = (fs::temp_directory_path() / name).string();
+    write(path, 4000, 3000);
+    return path;
+}
+
 const std::string& Photo() {
-    static const std::string path = [] {
-        const std::string p = (fs::temp_directory_path() / "quiltor-bench-photo24.bmp").string();
-        quiltor::bench::WritePhoto24(p, 4000, 3000);
-        return p;
-    }();
+    static const std::string path =
+        Written("quiltor-bench-photo24.bmp", quiltor::bench::WritePhoto24);
     return path;
 }
 
 const std::string& Rle8() {
-    static const std::string path = [] {
-        const std::string p = (fs::temp_directory_path() / "quiltor-bench-rle8.bmp").string();
-        quiltor::bench::WriteRle8(p, 4000, 3000);
-        return p;
-    }();
+    static const std::string path = Written("quiltor-bench-rle8.bmp", quiltor::bench::WriteRle8);
     return path;
 }
 
