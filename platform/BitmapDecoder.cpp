@@ -484,14 +484,18 @@ PixelBuffer::PixelBuffer(int width, int height, bool indexed)
     }
 }
 
-void PixelBuffer::ReadRow(int y, std::span<Colour> out) const {
+void PixelBuffer::ReadRow(int y, int firstColumn, std::span<Colour> out) const {
+    if (out.empty()) {
+        return;
+    }
     if (indexed_) {
-        const auto* in = reinterpret_cast<const std::uint8_t*>(RowStart(y));
-        for (int x = 0; x < width_; ++x) {
-            out[static_cast<std::size_t>(x)] = palette_[in[x]];
+        const auto* in = reinterpret_cast<const std::uint8_t*>(RowStart(y)) + firstColumn;
+        for (std::size_t x = 0; x < out.size(); ++x) {
+            out[x] = palette_[in[x]];
         }
-    } else if (width_ > 0) {
-        std::memcpy(out.data(), RowStart(y), static_cast<std::size_t>(width_) * sizeof(Colour));
+    } else {
+        std::memcpy(out.data(), reinterpret_cast<const Colour*>(RowStart(y)) + firstColumn,
+                    out.size() * sizeof(Colour));
     }
 }
 

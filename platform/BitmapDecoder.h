@@ -40,7 +40,9 @@ public:
     bool Indexed() const { return indexed_; }
 
     // The colours of row y into out, which holds Width() elements.
-    void ReadRow(int y, std::span<Colour> out) const;
+    void ReadRow(int y, std::span<Colour> out) const { ReadRow(y, 0, out); }
+    // The colours of out.size() pixels of row y from column firstColumn on.
+    void ReadRow(int y, int firstColumn, std::span<Colour> out) const;
 
     // For the decoder: where row y's colours or indices go, and the colours of the indices
     // (entries not set are black).

@@ -35,6 +35,10 @@ std::int16_t I16(const unsigned char* p) {
     return static_cast<std::int16_t>(p[0] | p[1] << 8);
 }
 
+QRgb ToQRgb(Colour c) {
+    return 0xFF000000u | (c & 0x0000FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);
+}
+
 // 0.01 mm, or units per inch, to pixels of a 96 pixels-per-inch screen, rounded.
 int ToPixels(std::int64_t length, std::int64_t unitsPerInch) {
     const std::int64_t magnitude = length < 0 ? -length : length;
@@ -116,38 +120,73 @@ void Picture::ReadRow(int y, std::span<Colour> out) const {
     pixels_.ReadRow(y, out);
 }
 
-QImage Picture::DisplayImage() const {
+QImage Picture::DisplayPart(const QRect& part) const {
+    const QRect visible = part.intersected(QRect(0, 0, width_, height_));
     switch (kind_) {
     case PictureKind::Icon:
-        return icon_;
+        return icon_.copy(visible);
     case PictureKind::Metafile: {
-        QImage blank(width_, height_, QImage::Format_ARGB32_Premultiplied);
+        QImage blank(visible.size(), QImage::Format_ARGB32_Premultiplied);
         blank.fill(Qt::transparent);
         return blank;
     }
     case PictureKind::Bitmap:
         break;
     }
-    QImage image(width_, height_, QImage::Format_RGB32);
+    QImage image(visible.size(), QImage::Format_RGB32);
+    if (image.isNull()) {
+        return image;
+    }
+    const auto columns = static_cast<std::size_t>(visible.width());
+    for (int y = 0; y < visible.height(); ++y) {
+        // Colours have the same size as QRgb, so each row is read straight into the image and
+        // turned into QRgb where it lies.
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        pixels_.ReadRow(visible.y() + y, visible.x(),
+                        std::span(reinterpret_cast<Colour*>(line), columns));
+        std::transform(line, line + columns, line, [](Colour c) { return ToQRgb(c); });
+    }
+    return image;
+}
+
+QImage Picture::Thumbnail(const QSize& box) const {
+    if (width_ == 0 || height_ == 0) {
+        return {};
+    }
+    QSize size(width_, height_);
+    if (size.width() > box.width() || size.height() > box.height()) {
+        size = size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    }
+    if (kind_ != PictureKind::Bitmap) {
+        return DisplayPart(QRect(0, 0, width_, height_))
+            .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QImage image(size, QImage::Format_RGB32);
     std::vector<Colour> row(static_cast<std::size_t>(width_));
-    for (int y = 0; y < height_; ++y) {
-        pixels_.ReadRow(y, row);
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (const Colour c : row) {
-            *out++ = qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                          static_cast<int>((c >> 16) & 0xFF));
+    for (int y = 0; y < size.height(); ++y) {
+        pixels_.ReadRow(static_cast<int>(std::int64_t{y} * height_ / size.height()), row);
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            line[x] =
+                ToQRgb(row[static_cast<std::size_t>(std::int64_t{x} * width_ / size.width())]);
         }
     }
     return image;
 }
 
-Picture LoadPicture(const std::string& path) {
+namespace {
+
+// The kind of picture the path's extension names, in lower case; anything else is refused.
+std::string PictureKindOf(const std::string& path) {
     const std::string_view ext = ExtractFileExt(path);
     const std::string kind = Lower(ext.empty() ? ext : ext.substr(1));
     if (kind != "bmp" && kind != "ico" && kind != "wmf" && kind != "emf") {
         throw Error(messages::UnknownExtension(ext.empty() ? ext : ext.substr(1)));
     }
-    FileSource source(path);
+    return kind;
+}
+
+Picture LoadPictureOfKind(const std::string& kind, ByteSource& source) {
     if (kind == "bmp") {
         return Picture::FromBitmap(DecodeBitmap(source));
     }
@@ -155,6 +194,18 @@ Picture LoadPicture(const std::string& path) {
         return LoadIcon(source);
     }
     return LoadMetafile(source);
+}
+
+} // namespace
+
+Picture LoadPicture(const std::string& path) {
+    const std::string kind = PictureKindOf(path);
+    FileSource source(path);
+    return LoadPictureOfKind(kind, source);
+}
+
+Picture LoadPicture(const std::string& path, ByteSource& source) {
+    return LoadPictureOfKind(PictureKindOf(path), source);
 }
 
 } // namespace quiltor

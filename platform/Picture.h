@@ -27,9 +27,13 @@ public:
     // icon or a metafile.
     void ReadRow(int y, std::span<Colour> out) const;
 
-    // What the image control draws: the bitmap's pixels, the icon, or a blank area the size of
-    // the metafile.
-    QImage DisplayImage() const;
+    // What the image control draws in the rectangle part of the picture (clipped to it): the
+    // bitmap's pixels, the icon, or a blank area for a metafile. Only that part is converted, so
+    // showing a huge picture costs memory for what is on screen, not a second copy of it.
+    QImage DisplayPart(const QRect& part) const;
+
+    // The whole picture scaled down to fit box (never up), sampling pixels, for a preview.
+    QImage Thumbnail(const QSize& box) const;
 
 private:
     PictureKind kind_ = PictureKind::Bitmap;
@@ -43,5 +47,8 @@ private:
 // emf, in any case), anything else refused with "Unknown picture file extension (.%s)". Raises
 // quiltor::Error with the loader's messages; the caller's picture is untouched then.
 Picture LoadPicture(const std::string& path);
+
+// The same with the bytes taken from source; path still decides the kind.
+Picture LoadPicture(const std::string& path, ByteSource& source);
 
 } // namespace quiltor

@@ -243,7 +243,7 @@ TEST_F(PictureLoading, IconsAndMetafilesShowButHaveNoPixels) {
         EXPECT_EQ(picture.Kind(), kind);
         EXPECT_EQ(picture.Width(), width);
         EXPECT_EQ(picture.Height(), height);
-        EXPECT_EQ(picture.DisplayImage().size(), QSize(width, height));
+        EXPECT_EQ(picture.DisplayPart(QRect(0, 0, width, height)).size(), QSize(width, height));
         std::vector<Colour> row(static_cast<std::size_t>(width));
         try {
             picture.ReadRow(0, row);
