@@ -69,7 +69,7 @@ std::string FileInfoMessage(const FileInfoFacts& facts, std::optional<std::uint6
 }
 
 std::string FileInfoMessage(const FileInfoFacts& facts) {
-    return FileInfoMessage(facts, MeasureFileSize(std::string(facts.SourceFile)));
+    return FileInfoMessage(facts, MeasureFileSize(facts.SourceFile));
 }
 
 std::string SuggestedSaveName(std::string_view sourceFile) {

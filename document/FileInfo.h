@@ -15,8 +15,8 @@ std::optional<std::uint64_t> MeasureFileSize(const std::string& path);
 
 // What the report needs besides the measured size.
 struct FileInfoFacts {
-    std::string_view SourceFile{}; // the picture's path as chosen
-    int Width = 0;                 // of the image control
+    std::string SourceFile{}; // the picture's path as chosen
+    int Width = 0;            // of the image control
     int Height = 0;
     std::uint64_t LineCount = 0;  // of the document
     std::uint64_t TextLength = 0; // of the document's lines, each with CR LF
