@@ -119,6 +119,11 @@ LineStats CountLines(std::string_view utf8) {
 TextPane::TextPane(QWidget* parent)
     : QStackedWidget(parent), editor_(new QsciScintilla(this)), lexer_(new QsciLexerHTML(editor_)),
       rich_(new QTextEdit(this)) {
+    // The editor asks for fonts by name alone; where Courier New is missing, a monospaced font
+    // takes its place rather than the system's default.
+    QFont::insertSubstitutions(QStringLiteral("Courier New"),
+                               {QStringLiteral("Liberation Mono"),
+                                QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
     // The pane's own font: Courier New, 11 pixels high.
     defaultFont_ = QFont("Courier New");
     defaultFont_.setStyleHint(QFont::TypeWriter);
@@ -194,6 +199,9 @@ void TextPane::Flush() const {
     editor_->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
     editor_->setReadOnly(wasReadOnly);
     pending_.clear();
+    // An added line leaves the caret after it, in view, so a finished table shows its end.
+    editor_->SendScintilla(QsciScintillaBase::SCI_GOTOPOS,
+                           static_cast<unsigned long>(EditorLength()));
 }
 
 std::uint64_t TextPane::EditorLength() const {
@@ -284,6 +292,9 @@ void TextPane::LinesView::LoadFromFile(const std::string& name) {
         pane_.SetText(DecodePlainText(bytes));
     } else if (IsRtf(bytes)) {
         ToTextDocument(ReadRtf(bytes), *pane_.rich_->document());
+        // The view's cursor moved along with the text built at it; a document is read from
+        // its start.
+        pane_.rich_->moveCursor(QTextCursor::Start);
     } else {
         pane_.rich_->setPlainText(QString::fromStdString(DecodePlainText(bytes)));
     }
