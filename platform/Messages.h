@@ -14,6 +14,7 @@ inline constexpr std::string_view kIconNotValid = "Icon image is not valid";
 inline constexpr std::string_view kMetafileNotValid = "Metafile is not valid";
 inline constexpr std::string_view kLoadStream = "Failed to Load Stream";
 inline constexpr std::string_view kSaveStream = "Failed to Save Stream";
+inline constexpr std::string_view kUnknownFailure = "An unexpected failure occurred";
 
 inline std::string CannotOpenFile(std::string_view name) {
     return "Cannot open file " + std::string(name);

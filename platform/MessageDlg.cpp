@@ -1,0 +1,82 @@
+#include "platform/MessageDlg.h"
+
+#include "platform/ModalDialogs.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace quiltor {
+
+namespace {
+
+// A message box that places itself at the centre of its screen once its size is known.
+class CentredMessageBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        if (screen != nullptr) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+};
+
+// Every kind of line break as one line feed.
+QString DisplayText(std::string_view text) {
+    QString display = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    display.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    display.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    display.replace(u'\r', u'\n');
+    return display;
+}
+
+QMessageBox::StandardButton RunBox(std::string_view text, const QString& caption,
+                                   QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+    CentredMessageBox box(icon, caption, DisplayText(text), buttons);
+    box.setTextFormat(Qt::PlainText);
+    const bool hasYes = buttons.testFlag(QMessageBox::Yes);
+    const bool hasNo = buttons.testFlag(QMessageBox::No);
+    box.setDefaultButton(hasYes ? QMessageBox::Yes : QMessageBox::Ok);
+    box.setEscapeButton(box.button(hasNo ? QMessageBox::No : QMessageBox::Ok));
+    const int result = ShowModal(box);
+    // exec() answers with the button; a runner may as well.
+    return static_cast<QMessageBox::StandardButton>(result);
+}
+
+struct TypeLook {
+    const char* caption;
+    QMessageBox::Icon icon;
+};
+
+TypeLook LookOf(MsgDlgType type) {
+    switch (type) {
+    case MsgDlgType::Warning:
+        return {"Warning", QMessageBox::Warning};
+    case MsgDlgType::Error:
+        return {"Error", QMessageBox::Critical};
+    case MsgDlgType::Information:
+        return {"Information", QMessageBox::Information};
+    case MsgDlgType::Confirmation:
+        break;
+    }
+    return {"Confirm", QMessageBox::Question};
+}
+
+} // namespace
+
+QMessageBox::StandardButton MessageDlg(std::string_view text, MsgDlgType type,
+                                       QMessageBox::StandardButtons buttons) {
+    const TypeLook look = LookOf(type);
+    return RunBox(text, QString::fromLatin1(look.caption), look.icon, buttons);
+}
+
+void ShowMessageBox(std::string_view text, const QString& caption, QMessageBox::Icon icon) {
+    RunBox(text, caption, icon, QMessageBox::Ok);
+}
+
+} // namespace quiltor

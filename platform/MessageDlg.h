@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QMessageBox>
+#include <string_view>
+
+namespace quiltor {
+
+// The kinds of message box, each with its caption and icon: "Warning", "Error", "Information",
+// "Confirm".
+enum class MsgDlgType { Warning, Error, Information, Confirmation };
+
+// Shows text in a modal message box centred on the screen and returns the button chosen. Yes,
+// or else OK, is the default button; No, or else OK, answers Escape. Line breaks in text
+// ("\n\r" and "\r\n" alike) are shown as line breaks, and nothing in it is read as markup.
+QMessageBox::StandardButton MessageDlg(std::string_view text, MsgDlgType type,
+                                       QMessageBox::StandardButtons buttons);
+
+// Shows a message box with the caption, icon and one OK button given; what the application's
+// error handler shows.
+void ShowMessageBox(std::string_view text, const QString& caption, QMessageBox::Icon icon);
+
+} // namespace quiltor
