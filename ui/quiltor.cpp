@@ -1,10 +1,16 @@
-#include <cstdio>
+#include "ui/Program.h"
 
-// The windows are not built yet. Say so plainly instead of showing anything that looks like a
-// working program.
+#include <QApplication>
+
 int main() {
-    std::fputs("quiltor: the main window is not part of this version yet; the table writers, the\n"
-               "file information and the save name are built and tested (scripts/test).\n",
-               stderr);
-    return 1;
+    // The program reads no arguments; Qt is not handed any to read either.
+    char name[] = "quiltor";
+    char* arguments[] = {name, nullptr};
+    int count = 1;
+    QApplication application(count, arguments);
+    QApplication::setApplicationName(QStringLiteral("Quiltor"));
+
+    quiltor::ui::Program program;
+    program.MainForm.show();
+    return QApplication::exec();
 }

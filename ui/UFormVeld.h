@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quiltor::ui {
+
+class TMainForm;
+
+// The options dialog "Enter Table field input": the browser the table is meant for, the text in
+// every coloured cell and the text of the top row's cells. It shows the main window's browser
+// and fill text each time it appears and hands them back each time it closes, however it is
+// closed; the top-row text stays here, where the writers read it.
+class TFormVeld final : public QDialog {
+public:
+    explicit TFormVeld(TMainForm& mainForm);
+
+    // The entries of the browser list, by index.
+    static const QStringList& BrowserList();
+
+    void FormClose();
+    void CBBrowserChange();
+    void BtnOkClick();
+    void FormActivate();
+    void FormCreate();
+
+    // The dialog's controls.
+    QLineEdit* VeldInhoud;
+    QComboBox* CBBrowser;
+    QPushButton* BtnOk;
+    QLineEdit* EdtNC;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* LToprow;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override; // every way of closing ends here
+
+private:
+    void CreateControls();
+    QLabel* MakeLabel(const QString& caption, const QRect& place);
+    void SetTabOrder();
+    void ConnectHandlers();
+
+    TMainForm& mainForm_;
+};
+
+} // namespace quiltor::ui
