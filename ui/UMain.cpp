@@ -252,14 +252,20 @@ void TMainForm::MakePlainTable() {
 
 void TMainForm::RunWriter(void (*writer)(conversion::TableTarget&,
                                          const conversion::ConversionSettings&)) {
-    // The counters show their last numbers however the writer ends.
+    // While the writer runs only the status bar is repainted; painting the pane as well would
+    // slow the writer down by half. Panes and counters show where it ended however it ends.
+    const auto finish = [this] {
+        MHTML->setUpdatesEnabled(true);
+        StatusBar->ShowCounters();
+    };
+    MHTML->setUpdatesEnabled(false);
     try {
         writer(*this, Settings());
     } catch (...) {
-        StatusBar->ShowCounters();
+        finish();
         throw;
     }
-    StatusBar->ShowCounters();
+    finish();
 }
 
 int TMainForm::PictureWidth() const {
