@@ -63,6 +63,38 @@ inline void WritePhoto24(const std::string& path, int width, int height) {
         << Headers(width, height, 24, 0, static_cast<std::uint32_t>(data.size()), 0) << data;
 }
 
+// Every pixel a colour of its own, at random: no runs at all.
+inline void WriteNoise24(const std::string& path, int width, int height) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    std::string data(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), '\0');
+    std::mt19937 random(3);
+    for (int y = 0; y < height; ++y) {
+        char* row = data.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+        for (int x = 0; x < 3 * width; ++x) {
+            row[x] = static_cast<char>(random() & 0xFF);
+        }
+    }
+    std::ofstream(path, std::ios::binary)
+        << Headers(width, height, 24, 0, static_cast<std::uint32_t>(data.size()), 0) << data;
+}
+
+// Uncompressed 8 bits per pixel with a full palette: diagonal bands.
+inline void WritePal8(const std::string& path, int width, int height) {
+    const int stride = (width + 3) / 4 * 4;
+    std::string row(static_cast<std::size_t>(stride), '\0');
+    std::ofstream out(path, std::ios::binary);
+    out << Headers(width, height, 8, 0,
+                   static_cast<std::uint32_t>(static_cast<std::uint64_t>(stride) *
+                                              static_cast<std::uint64_t>(height)),
+                   256);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            row[static_cast<std::size_t>(x)] = static_cast<char>((x + y) / 64 & 0xFF);
+        }
+        out << row;
+    }
+}
+
 // Bands of runs of 1 to 40 pixels, encoded as RLE8.
 inline void WriteRle8(const std::string& path, int width, int height) {
     std::mt19937 random(2);

@@ -1,4 +1,4 @@
-// Writes a benchmark picture: make_bench_picture photo24|rle8 WIDTH HEIGHT FILE
+// Writes a benchmark picture: make_bench_picture photo24|noise24|pal8|rle8 WIDTH HEIGHT FILE
 #include "bench/BenchPictures.h"
 
 #include <cstdio>
@@ -6,7 +6,8 @@
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fputs("usage: make_bench_picture photo24|rle8 WIDTH HEIGHT FILE\n", stderr);
+        std::fputs("usage: make_bench_picture photo24|noise24|pal8|rle8 WIDTH HEIGHT FILE\n",
+                   stderr);
         return 2;
     }
     const std::string kind = argv[1];
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
     const int height = std::stoi(argv[3]);
     if (kind == "photo24") {
         quiltor::bench::WritePhoto24(argv[4], width, height);
+    } else if (kind == "noise24") {
+        quiltor::bench::WriteNoise24(argv[4], width, height);
+    } else if (kind == "pal8") {
+        quiltor::bench::WritePal8(argv[4], width, height);
     } else if (kind == "rle8") {
         quiltor::bench::WriteRle8(argv[4], width, height);
     } else {

@@ -3,32 +3,19 @@
 // saving the document.
 //
 //   quiltor_bench_pane add|single [LINES] [SAVE_TO]
+#include "bench/Memory.h"
 #include "document/TextPane.h"
 
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Resident memory now, and at most so far, in bytes.
-long ResidentNow() {
-    long pages = 0;
-    long resident = 0;
-    std::ifstream("/proc/self/statm") >> pages >> resident;
-    return resident * sysconf(_SC_PAGESIZE);
-}
-long ResidentPeak() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss * 1024;
-}
+using quiltor::bench::ResidentNow;
+using quiltor::bench::ResidentPeak;
 
 // The i-th line of a plain table: a cell of some colour.
 void Line(long i, std::string& line) {
