@@ -155,15 +155,19 @@ TEST_F(OptionsDialog, EveryWayOfClosingStoresTheSettings) {
 }
 
 TEST_F(OptionsDialog, ReopensAsItWasLeftWithoutRecomputingTheLayout) {
+    QPoint movedTo;
     ShowOptions(
-        [](TFormVeld& veld) {
+        [&](TFormVeld& veld) {
             Pick(veld, 1);
             veld.EdtNC->setText("kept");
             veld.CBBrowser->setFocus();
+            veld.move(veld.pos() + QPoint(40, 30));
+            movedTo = veld.pos();
         },
         CloseBy::CloseBox);
     // Selecting the stored entry on showing is not a pick: the top-row text stays.
-    ShowOptions([](TFormVeld& veld) {
+    ShowOptions([&](TFormVeld& veld) {
+        EXPECT_EQ(veld.pos(), movedTo);
         EXPECT_EQ(veld.CBBrowser->currentIndex(), 1);
         EXPECT_EQ(veld.VeldInhoud->text(), "&nbsp;");
         EXPECT_EQ(veld.EdtNC->text(), "kept");
