@@ -43,13 +43,22 @@ inline std::string Headers(int width, int height, int bits, int compression,
     return h;
 }
 
-// Smooth colour fields with a little grain, like a photograph: few runs of equal pixels.
-inline void WritePhoto24(const std::string& path, int width, int height) {
+// An uncompressed 24-bit bitmap whose stored rows (bottom row first) fillRow(row, y) fills.
+template <typename FillRow>
+void Write24(const std::string& path, int width, int height, FillRow fillRow) {
     const int stride = (width * 3 + 3) / 4 * 4;
     std::string data(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), '\0');
-    std::mt19937 random(1);
     for (int y = 0; y < height; ++y) {
-        char* row = data.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+        fillRow(data.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride), y);
+    }
+    std::ofstream(path, std::ios::binary)
+        << Headers(width, height, 24, 0, static_cast<std::uint32_t>(data.size()), 0) << data;
+}
+
+// Smooth colour fields with a little grain, like a photograph: few runs of equal pixels.
+inline void WritePhoto24(const std::string& path, int width, int height) {
+    std::mt19937 random(1);
+    Write24(path, width, height, [&](char* row, int y) {
         for (int x = 0; x < width; ++x) {
             const double u = x / 300.0;
             const double v = y / 250.0;
@@ -58,24 +67,17 @@ inline void WritePhoto24(const std::string& path, int width, int height) {
             row[3 * x + 1] = static_cast<char>(128 + 100 * std::cos(u * 1.3 - v) + grain);
             row[3 * x + 2] = static_cast<char>(128 + 100 * std::sin(v * 0.7) + grain);
         }
-    }
-    std::ofstream(path, std::ios::binary)
-        << Headers(width, height, 24, 0, static_cast<std::uint32_t>(data.size()), 0) << data;
+    });
 }
 
 // Every pixel a colour of its own, at random: no runs at all.
 inline void WriteNoise24(const std::string& path, int width, int height) {
-    const int stride = (width * 3 + 3) / 4 * 4;
-    std::string data(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), '\0');
     std::mt19937 random(3);
-    for (int y = 0; y < height; ++y) {
-        char* row = data.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
+    Write24(path, width, height, [&](char* row, int) {
         for (int x = 0; x < 3 * width; ++x) {
             row[x] = static_cast<char>(random() & 0xFF);
         }
-    }
-    std::ofstream(path, std::ios::binary)
-        << Headers(width, height, 24, 0, static_cast<std::uint32_t>(data.size()), 0) << data;
+    });
 }
 
 // Uncompressed 8 bits per pixel with a full palette: diagonal bands.
