@@ -3,6 +3,7 @@
 #include "tests/ProgramTest.h"
 
 #include <QLineEdit>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -39,10 +40,14 @@ protected:
             QTest::keyClick(name, Qt::Key_Return);
         });
     }
-    // Notes a message box's text and answers it with a key.
+    // Notes a message box's caption and text, checks that it stands at the centre of the
+    // screen, and answers it with a key.
     static void AnswerBox(QString& text, Qt::Key key) {
         WhenShown<QMessageBox>([&text, key](QMessageBox& box) {
             text = box.windowTitle() + ": " + box.text();
+            EXPECT_LE((box.frameGeometry().center() - box.screen()->availableGeometry().center())
+                          .manhattanLength(),
+                      1);
             QTest::keyClick(&box, key);
         });
     }
