@@ -72,6 +72,8 @@ void TMainForm::CreateMenus() {
     Edit1 = MainMenu1->addMenu(QStringLiteral("&Options"));
     Formfield1 = Edit1->addAction(QStringLiteral("&Browser and Field values ..."));
     Compress1 = Edit1->addAction(QStringLiteral("&Compress"));
+    // A checkable item inverts its own check mark when chosen, which is the whole of
+    // Compress1Click; the writers read the mark.
     Compress1->setCheckable(true);
     Compress1->setChecked(true);
 
