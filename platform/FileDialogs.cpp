@@ -79,14 +79,14 @@ OpenPictureDialog::OpenPictureDialog(QWidget* owner, std::string_view filter)
 
 void OpenPictureDialog::Prepare(QFileDialog& dialog) {
     dialog.setFileMode(QFileDialog::ExistingFile);
-    preview_ = new PicturePreview(&dialog);
+    auto* preview = new PicturePreview(&dialog);
     // The widget dialog lays itself out on a grid, its list in the second row; the preview
     // takes a column of its own beside it.
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-        grid->addWidget(preview_, 1, grid->columnCount(), 1, 1);
+        grid->addWidget(preview, 1, grid->columnCount(), 1, 1);
     }
-    QObject::connect(&dialog, &QFileDialog::currentChanged, preview_,
-                     [preview = preview_](const QString& path) { preview->ShowFile(path); });
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
+                     [preview](const QString& path) { preview->ShowFile(path); });
 }
 
 SaveDialog::SaveDialog(QWidget* owner, std::string_view filter)

@@ -8,8 +8,6 @@
 
 namespace quiltor {
 
-class PicturePreview;
-
 // A filter written as description and patterns separated by vertical bars, patterns separated by
 // ";" ("Bitmaps (*.bmp)|*.bmp|All Files (*.*)|*.*"), as Qt's name filters. The descriptions are
 // kept as they stand (the dialog hides Qt's own pattern list), and "*.*" means every file, as
@@ -31,14 +29,14 @@ public:
     // Shows the dialog modally; true when the user chose a file, whose path FileName then holds.
     bool Execute();
 
-    QFileDialog& Dialog();
-
 protected:
     FileDialog(QWidget* owner, std::string_view filter, QFileDialog::AcceptMode mode);
     // Settings of the kind of dialog, applied once when it is made.
     virtual void Prepare(QFileDialog& dialog) = 0;
 
 private:
+    QFileDialog& Dialog();
+
     QWidget* owner_;
     QStringList filters_;
     QFileDialog::AcceptMode mode_;
@@ -50,11 +48,9 @@ private:
 class OpenPictureDialog final : public FileDialog {
 public:
     OpenPictureDialog(QWidget* owner, std::string_view filter);
-    PicturePreview* Preview() const { return preview_; }
 
 private:
     void Prepare(QFileDialog& dialog) override;
-    PicturePreview* preview_ = nullptr;
 };
 
 // Names a file to save to: no extension is added and replacing a file asks nothing.

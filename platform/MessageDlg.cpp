@@ -54,15 +54,8 @@ struct TypeLook {
 };
 
 TypeLook LookOf(MsgDlgType type) {
-    switch (type) {
-    case MsgDlgType::Warning:
-        return {"Warning", QMessageBox::Warning};
-    case MsgDlgType::Error:
-        return {"Error", QMessageBox::Critical};
-    case MsgDlgType::Information:
+    if (type == MsgDlgType::Information) {
         return {"Information", QMessageBox::Information};
-    case MsgDlgType::Confirmation:
-        break;
     }
     return {"Confirm", QMessageBox::Question};
 }

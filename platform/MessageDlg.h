@@ -5,9 +5,9 @@
 
 namespace quiltor {
 
-// The kinds of message box, each with its caption and icon: "Warning", "Error", "Information",
+// The kinds of message box the program shows, each with its caption and icon: "Information",
 // "Confirm".
-enum class MsgDlgType { Warning, Error, Information, Confirmation };
+enum class MsgDlgType { Information, Confirmation };
 
 // Shows text in a modal message box centred on the screen and returns the button chosen. Yes,
 // or else OK, is the default button; No, or else OK, answers Escape. Line breaks in text

@@ -21,8 +21,10 @@ constexpr int kComboItemHeight = 13;
 constexpr int kNarrowFillWidth = 47;
 constexpr int kWideFillWidth = 97;
 
+// The browser list, by index: the second entry asks for a top row, the third for no fill text.
 const QString kTopRowBrowser = QStringLiteral("Netscape & IE 3");
 const QString kNoFillBrowser = QStringLiteral("IE 4.0");
+const QStringList kBrowserList{QStringLiteral("Not Specified"), kTopRowBrowser, kNoFillBrowser};
 
 // The combo box's list with items of one fixed height.
 class FixedHeightItems final : public QStyledItemDelegate {
@@ -37,11 +39,6 @@ private:
 };
 
 } // namespace
-
-const QStringList& TFormVeld::BrowserList() {
-    static const QStringList list{QStringLiteral("Not Specified"), kTopRowBrowser, kNoFillBrowser};
-    return list;
-}
 
 TFormVeld::TFormVeld(TMainForm& mainForm)
     : QDialog(nullptr,
@@ -62,7 +59,7 @@ void TFormVeld::CreateControls() {
     VeldInhoud->setGeometry(scale(QRect(119, 15, 47, 21)));
     CBBrowser = new QComboBox(this);
     CBBrowser->setGeometry(scale(QRect(5, 15, 106, 21)));
-    CBBrowser->addItems(BrowserList());
+    CBBrowser->addItems(kBrowserList);
     CBBrowser->setItemDelegate(new FixedHeightItems(scale(kComboItemHeight), CBBrowser));
     BtnOk = new QPushButton(QStringLiteral("&Ok"), this);
     BtnOk->setGeometry(scale(QRect(5, 40, 211, 21)));

@@ -19,9 +19,6 @@ class TFormVeld final : public QDialog {
 public:
     explicit TFormVeld(TMainForm& mainForm);
 
-    // The entries of the browser list, by index.
-    static const QStringList& BrowserList();
-
     void FormClose();
     void CBBrowserChange();
     void BtnOkClick();
