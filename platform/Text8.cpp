@@ -9,7 +9,8 @@ namespace quiltor {
 
 namespace {
 
-// The characters windows-1252 puts at 0x80-0x9F; 0 marks the five codes it leaves undefined.
+// The characters windows-1252 puts at 0x80-0x9F; 0 marks the five codes it leaves undefined,
+// which stand for the control characters of the same number (U+0081 and so on).
 constexpr std::array<char32_t, 32> kHigh = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
@@ -17,7 +18,7 @@ constexpr std::array<char32_t, 32> kHigh = {
 
 // The windows-1252 byte for a code point, or -1 when it has none.
 int ToByte(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF) || (c < 0xA0 && kHigh[c - 0x80] == 0)) {
         return static_cast<int>(c);
     }
     for (std::size_t i = 0; i < kHigh.size(); ++i) {
@@ -28,8 +29,11 @@ int ToByte(char32_t c) {
     return -1;
 }
 
+// What NextCodePoint gives for a byte that does not start valid UTF-8.
+constexpr char32_t kNotUtf8 = 0x110000;
+
 // Decodes one code point starting at text[i]; advances i. Invalid or overlong sequences,
-// surrogates and code points past U+10FFFF give U+FFFD for their first byte.
+// surrogates and code points past U+10FFFF give kNotUtf8 for their first byte alone.
 char32_t NextCodePoint(std::string_view text, std::size_t& i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = byte(i);
@@ -44,23 +48,23 @@ char32_t NextCodePoint(std::string_view text, std::size_t& i) {
         length = 4, c = lead & 0x07, least = 0x10000;
     } else {
         ++i;
-        return 0xFFFD;
+        return kNotUtf8;
     }
     if (i + static_cast<std::size_t>(length) > text.size()) {
         ++i;
-        return 0xFFFD;
+        return kNotUtf8;
     }
     for (int k = 1; k < length; ++k) {
         const unsigned char next = byte(i + static_cast<std::size_t>(k));
         if ((next & 0xC0) != 0x80) {
             ++i;
-            return 0xFFFD;
+            return kNotUtf8;
         }
         c = c << 6 | (next & 0x3F);
     }
     if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
         ++i;
-        return 0xFFFD;
+        return kNotUtf8;
     }
     i += static_cast<std::size_t>(length);
     return c;
@@ -113,8 +117,11 @@ template <bool LineBreaks> void AppendText8(std::string_view utf8, std::string& 
             i += (utf8[i] == '\r' && i + 1 < n && utf8[i + 1] == '\n') ? 2 : 1;
             continue;
         }
+        const std::size_t at = i;
         const char32_t c = NextCodePoint(utf8, i);
-        const int mapped = ToByte(c);
+        // A byte that is not UTF-8 is taken for the windows-1252 character it is, and so is
+        // written as itself.
+        const int mapped = c == kNotUtf8 ? static_cast<unsigned char>(utf8[at]) : ToByte(c);
         if (mapped >= 0) {
             out.push_back(static_cast<char>(mapped));
         } else {
@@ -141,7 +148,7 @@ char32_t FromWindows1252(unsigned char byte) {
         return byte;
     }
     const char32_t c = kHigh[byte - 0x80];
-    return c == 0 ? 0xFFFD : c;
+    return c == 0 ? byte : c;
 }
 
 void AppendUtf8(char32_t c, std::string& out) {
@@ -172,8 +179,7 @@ bool IsValidUtf8(std::string_view bytes) {
             ++i;
             continue;
         }
-        const std::size_t at = i;
-        if (NextCodePoint(bytes, i) == 0xFFFD && i == at + 1) {
+        if (NextCodePoint(bytes, i) == kNotUtf8) {
             return false;
         }
     }

@@ -7,8 +7,11 @@ namespace quiltor {
 
 // The program holds text as UTF-8 and writes documents as 8-bit windows-1252, the character set
 // they declare. A character windows-1252 cannot hold is written as an HTML numeric character
-// reference (U+4E2D as "&#20013;"), so the page still shows it; a byte that is not valid UTF-8
-// stands for U+FFFD and is written as "&#65533;".
+// reference (U+4E2D as "&#20013;"), so the page still shows it. A byte that is not valid UTF-8
+// (a Latin-1 file name, a fill text typed in windows-1252) is taken for the windows-1252
+// character it is and written as itself. The five bytes windows-1252 leaves undefined (81, 8D,
+// 8F, 90, 9D) stand for the control characters U+0081 and so on, both ways, so that every byte
+// of a file read as windows-1252 is written back as it was.
 void AppendWindows1252(std::string_view utf8, std::string& out);
 
 std::string ToWindows1252(std::string_view utf8);
@@ -17,7 +20,8 @@ std::string ToWindows1252(std::string_view utf8);
 // LF or a lone CR) written as CR LF.
 void AppendDocumentText(std::string_view utf8, std::string& out);
 
-// The character a windows-1252 byte stands for; U+FFFD for the five bytes it leaves undefined.
+// The character a windows-1252 byte stands for; the control character of the same number for
+// the five bytes it leaves undefined.
 char32_t FromWindows1252(unsigned char byte);
 
 // Appends a code point as UTF-8.
