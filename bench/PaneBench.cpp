@@ -1,14 +1,17 @@
 // The text pane in table mode: a million generated lines added one by one through Lines.Add and
 // then shown, against handing the editor the same text in one call; memory per byte of text;
-// saving the document.
+// saving the document. And the about document: BYTES of formatting runs in one paragraph,
+// loaded and shown.
 //
 //   quiltor_bench_pane add|single [LINES] [SAVE_TO]
+//   quiltor_bench_pane runs [BYTES]
 #include "bench/Memory.h"
 #include "document/TextPane.h"
 
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -30,6 +33,28 @@ double Seconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// An about document of bytes of bold and plain runs, all in one paragraph, loaded and shown.
+int LoadRuns(QApplication& application, long bytes) {
+    std::string rtf = "{\\rtf1\\ansi ";
+    while (static_cast<long>(rtf.size()) < bytes) {
+        rtf += "\\b a\\b0 a";
+    }
+    rtf += "}";
+    const std::string path = "/tmp/quiltor-bench-runs.rtf";
+    std::ofstream(path, std::ios::binary) << rtf;
+    quiltor::document::TextPane pane;
+    pane.resize(800, 600);
+    pane.show();
+    application.processEvents();
+    const auto start = Clock::now();
+    pane.EnterAboutMode(path);
+    application.processEvents();
+    std::printf("runs: %zu bytes of RTF in one paragraph loaded and shown in %.3f s\n", rtf.size(),
+                Seconds(start));
+    std::remove(path.c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -38,6 +63,9 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "add";
+    if (mode == "runs") {
+        return LoadRuns(application, argc > 2 ? std::stol(argv[2]) : 1000000);
+    }
     const long lines = argc > 2 ? std::stol(argv[2]) : 1000000;
     quiltor::document::TextPane pane;
     pane.resize(800, 600);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quiltor::document {
@@ -32,6 +33,8 @@ constexpr std::size_t kMaxLoad = std::size_t{256} << 20;
 constexpr std::size_t kColouredSize = std::size_t{8} << 20;
 // A line is read with at most this many characters.
 constexpr std::uint64_t kMaxLineLength = 4096;
+// A document with a longer word (in bytes) is broken anywhere in the rich view.
+constexpr std::size_t kLongestWordWrappedAtBoundaries = 2000;
 
 bool IsBreak(char c) {
     return c == '\n' || c == '\r';
@@ -40,6 +43,12 @@ bool IsBreak(char c) {
 std::string ReadWholeFile(const std::string& name) {
     const int fd = ::open(name.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        throw Error(messages::CannotOpenFile(name));
+    }
+    // Only a regular file is a document; a folder or a device cannot be opened as one.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
         throw Error(messages::CannotOpenFile(name));
     }
     std::string bytes;
@@ -93,6 +102,34 @@ std::size_t PieceEnd(std::string_view text, std::size_t start) {
         --end;
     }
     return end;
+}
+
+// The longest run of bytes without a blank or a line break, carrying on from a run already
+// counted.
+std::size_t LongestWord(std::string_view text, std::size_t& current) {
+    std::size_t longest = current;
+    for (const char c : text) {
+        current = (c == ' ' || c == '\t' || IsBreak(c)) ? 0 : current + 1;
+        longest = std::max(longest, current);
+    }
+    return longest;
+}
+
+std::size_t LongestWord(std::string_view text) {
+    std::size_t current = 0;
+    return LongestWord(text, current);
+}
+
+// Words run on from one run of a paragraph into the next.
+std::size_t LongestWord(const RichDocument& rich) {
+    std::size_t longest = 0;
+    for (const RichParagraph& paragraph : rich.paragraphs) {
+        std::size_t current = 0;
+        for (const RichRun& run : paragraph.runs) {
+            longest = std::max(longest, LongestWord(run.text, current));
+        }
+    }
+    return longest;
 }
 
 } // namespace
@@ -289,15 +326,34 @@ std::uint64_t TextPane::LinesView::TextLength() const {
 void TextPane::LinesView::LoadFromFile(const std::string& name) {
     const std::string bytes = ReadWholeFile(name);
     if (pane_.plainText_) {
-        pane_.SetText(DecodePlainText(bytes));
+        const std::string text = DecodePlainText(bytes);
+        // Decoded, windows-1252 text can take three times its bytes: the pane's capacity holds
+        // for it as for added lines.
+        if (text.size() > pane_.capacity_) {
+            throw Error(std::string(messages::kLoadStream));
+        }
+        pane_.SetText(text);
     } else if (IsRtf(bytes)) {
-        ToTextDocument(ReadRtf(bytes), *pane_.rich_->document());
+        const RichDocument rich = ReadRtf(bytes);
+        pane_.WrapFor(LongestWord(rich));
+        ToTextDocument(rich, *pane_.rich_->document());
         // The view's cursor moved along with the text built at it; a document is read from
         // its start.
         pane_.rich_->moveCursor(QTextCursor::Start);
     } else {
-        pane_.rich_->setPlainText(QString::fromStdString(DecodePlainText(bytes)));
+        const std::string text = DecodePlainText(bytes);
+        pane_.WrapFor(LongestWord(text));
+        pane_.rich_->setPlainText(QString::fromStdString(text));
     }
+}
+
+void TextPane::WrapFor(std::size_t longestWord) {
+    // Lines break between words, and inside a word only where it is wider than the pane. Qt
+    // looks for the end of a word on every line it breaks, which grows with the square of a
+    // long word's length: a document with such words is broken anywhere instead.
+    rich_->setWordWrapMode(longestWord > kLongestWordWrappedAtBoundaries
+                               ? QTextOption::WrapAnywhere
+                               : QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 void TextPane::LinesView::SaveToFile(const std::string& name) {

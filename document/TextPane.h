@@ -108,6 +108,7 @@ private:
     void AddLine(std::string_view s);
     void ApplyFont();
     std::string RichPlainText() const;
+    void WrapFor(std::size_t longestWord);
 
     QsciScintilla* editor_;
     QsciLexerHTML* lexer_;

@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <cmath>
+#include <vector>
 
 namespace quiltor {
 
@@ -97,7 +98,31 @@ RichFormat FromQt(const QTextCharFormat& qt) {
 
 void ToTextDocument(const RichDocument& rich, QTextDocument& document) {
     document.clear();
+    // One edit block: the document is laid out once when it is complete, not again after every
+    // run inserted, which grows with the square of the runs in a paragraph. Nobody undoes a
+    // document being built.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    // A document uses few formats, each over and over: the recent ones are made once.
+    constexpr std::size_t kRecentFormats = 8;
+    std::vector<std::pair<RichFormat, QTextCharFormat>> recent;
+    std::size_t oldest = 0;
+    const auto qtFormat = [&](const RichFormat& format) -> const QTextCharFormat& {
+        for (const auto& [rich, qt] : recent) {
+            if (rich == format) {
+                return qt;
+            }
+        }
+        if (recent.size() < kRecentFormats) {
+            return recent.emplace_back(format, ToQt(format)).second;
+        }
+        recent[oldest] = {format, ToQt(format)};
+        const std::size_t made = oldest;
+        oldest = (oldest + 1) % kRecentFormats;
+        return recent[made].second;
+    };
     bool first = true;
     for (const auto& paragraph : rich.paragraphs) {
         QTextBlockFormat block;
@@ -112,9 +137,11 @@ void ToTextDocument(const RichDocument& rich, QTextDocument& document) {
             cursor.insertBlock(block);
         }
         for (const auto& run : paragraph.runs) {
-            cursor.insertText(QString::fromStdString(run.text), ToQt(run.format));
+            cursor.insertText(QString::fromStdString(run.text), qtFormat(run.format));
         }
     }
+    cursor.endEditBlock();
+    document.setUndoRedoEnabled(undo);
 }
 
 RichDocument FromTextDocument(const QTextDocument& document) {

@@ -149,8 +149,53 @@ TEST_F(Pane, LoadingFailuresKeepTheContent) {
     pane_.EnterAboutMode(about);
     EXPECT_EQ(Refusal([&] { pane_.Lines().LoadFromFile("no-such-quiltor.rtf"); }),
               "Cannot open file no-such-quiltor.rtf");
-    EXPECT_EQ(Refusal([&] { pane_.Lines().LoadFromFile(dir_.string()); }), messages::kLoadStream);
+    // A folder of that name is no file to open.
+    EXPECT_EQ(Refusal([&] { pane_.Lines().LoadFromFile(dir_.string()); }),
+              "Cannot open file " + dir_.string());
     EXPECT_EQ(pane_.Lines().Count(), 2u);
+
+    // Loaded text is held to the pane's capacity as added lines are: 60 bytes of windows-1252
+    // euro signs are 180 bytes of text.
+    pane_.EnterTableMode();
+    pane_.Lines().Add("kept");
+    pane_.SetCapacity(100);
+    EXPECT_EQ(
+        Refusal([&] { pane_.Lines().LoadFromFile(Write("euros.txt", std::string(60, '\x80'))); }),
+        messages::kLoadStream);
+    EXPECT_EQ(pane_.Text(), "kept\n");
+}
+
+TEST_F(Pane, PlainTextKeepsEveryByteThroughLoadAndSave) {
+    std::string bytes;
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte != '\r' && byte != '\n') {
+            bytes.push_back(static_cast<char>(byte));
+        }
+    }
+    bytes += "\r\n";
+    pane_.EnterTableMode();
+    pane_.Lines().LoadFromFile(Write("all.txt", bytes));
+    const std::string saved = (dir_ / "saved.txt").string();
+    pane_.Lines().SaveToFile(saved);
+    EXPECT_EQ(Read(saved), bytes);
+}
+
+TEST_F(Pane, DocumentsWithVeryLongWordsAreBrokenAnywhere) {
+    // Breaking at word boundaries searches for each word's end on every line; for a word of a
+    // megabyte that takes minutes.
+    const std::string word(5000, 'a');
+    const std::pair<std::string, QTextOption::WrapMode> cases[] = {
+        {"{\\rtf1 short words\\par}", QTextOption::WrapAtWordBoundaryOrAnywhere},
+        {"{\\rtf1 \\b " + word.substr(0, 2500) + "\\b0 " + word.substr(2500) + "\\par}",
+         QTextOption::WrapAnywhere},
+        {"plain " + word, QTextOption::WrapAnywhere},
+        {"plain short words", QTextOption::WrapAtWordBoundaryOrAnywhere},
+    };
+    for (const auto& [document, wrap] : cases) {
+        SCOPED_TRACE(document.substr(0, 20));
+        pane_.EnterAboutMode(Write("quiltor.rtf", document));
+        EXPECT_EQ(pane_.RichView()->wordWrapMode(), wrap);
+    }
 }
 
 TEST_F(Pane, TextThatIsNotRtfIsReadAsPlainText) {
