@@ -5,6 +5,8 @@
 //                                         the end of the document
 //   quiltor_bench_window floor PICTURE    the same document handed to the pane in one call
 //   quiltor_bench_window open PICTURE     opening the picture until the window has painted it
+//   quiltor_bench_window start ABOUT      start-up until the window has painted, with ABOUT as
+//                                         the about document
 //
 // Each prints one line: seconds, bytes of text (0 for open), memory grown at most in bytes, and
 // the peak resident memory of the process in bytes. bench/window-vs-floor and bench/open-large
@@ -19,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <Qsci/qsciscintilla.h>
 #include <chrono>
@@ -92,6 +95,17 @@ int main(int argc, char** argv) {
     const std::string picture = argv[2];
     NoDialogs noDialogs;
     const ScopedModalRunner runner(noDialogs);
+    if (mode == "start") {
+        // The about document is read from the current folder.
+        QDir::setCurrent(QFileInfo(QString::fromStdString(picture)).absolutePath());
+        const long before = bench::ResidentNow();
+        const auto start = Clock::now();
+        ui::Program program;
+        program.MainForm.show();
+        ShowEverything();
+        Report(Since(start), 0, before);
+        return 0;
+    }
     // The about document lies beside the program.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 

@@ -8,6 +8,7 @@
 #include "platform/Text8.h"
 
 #include <QEvent>
+#include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -325,6 +326,12 @@ std::uint64_t TextPane::LinesView::TextLength() const {
 
 void TextPane::LinesView::LoadFromFile(const std::string& name) {
     const std::string bytes = ReadWholeFile(name);
+    // The rich view lays its document out with the vertical scroll bar in place: a long
+    // document needs it, and the bar appearing half-way would have the whole document laid out
+    // again at the narrower width.
+    pane_.rich_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const auto scrollBarAsNeeded =
+        qScopeGuard([this] { pane_.rich_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded); });
     if (pane_.plainText_) {
         const std::string text = DecodePlainText(bytes);
         // Decoded, windows-1252 text can take three times its bytes: the pane's capacity holds
