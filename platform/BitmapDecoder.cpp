@@ -277,6 +277,12 @@ private:
                                        std::to_integer<Colour>(entry[0]) << 16;
             }
             position += table.size();
+        } else if (header_.colorsUsed != 0 && !core) {
+            // Deeper pixels do not index the table a file may still carry; only a file that
+            // ends within it is refused, as one that ends within any table is.
+            if (source_.Size() < position + std::uint64_t{header_.colorsUsed} * 4) {
+                ReadError();
+            }
         }
         // Pixel data where the file header says, unless that points back into the headers.
         return std::max<std::uint64_t>(header_.dataOffset, position);

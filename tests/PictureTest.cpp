@@ -55,6 +55,10 @@ TEST_F(PictureLoading, RefusalsCarryTheLoadersMessages) {
                          .masks = {0xF800, 0x7E0, 0x1F},
                          .pixels = std::string(4, '\0')};
     const std::string withMasks = bitFields.Build();
+    // 24 bits per pixel with a table of four colours the pixels do not use; pixels at 70.
+    const std::string deepWithTable =
+        BmpBuilder{.colorsUsed = 4, .palette = {1, 2, 3, 4}, .pixels = std::string(4, '\0')}
+            .Build();
     const std::string notValid(messages::kBitmapNotValid);
     const std::string readError(messages::kStreamRead);
     const std::pair<std::string, std::string> cases[] = {
@@ -67,6 +71,8 @@ TEST_F(PictureLoading, RefusalsCarryTheLoadersMessages) {
         {Write("inheader.bmp", Cut(valid, 30)), readError},
         {Write("inmasks.bmp", Cut(withMasks, 14 + 40 + 6)), readError},
         {Write("intable.bmp", Cut(valid, 14 + 40 + 2)), readError},
+        {Write("intable24a.bmp", Cut(deepWithTable, 60)), readError},
+        {Write("intable24b.bmp", Cut(deepWithTable, 69)), readError},
         {Write("planes.bmp", BmpBuilder{.planes = 2}.Build()), notValid},
         {Write("twobit.bmp", BmpBuilder{.bitCount = 2}.Build()), notValid},
         {Write("jpeg.bmp", BmpBuilder{.bitCount = 0, .compression = 4}.Build()), notValid},
@@ -85,6 +91,7 @@ TEST_F(PictureLoading, RefusalsCarryTheLoadersMessages) {
         SCOPED_TRACE(path);
         EXPECT_EQ(Refusal(path), message);
     }
+    EXPECT_EQ(Refusal(Write("table24.bmp", Cut(deepWithTable, 70))), "");
     fs::create_directories(dir_ / "folder.bmp");
     EXPECT_EQ(Refusal((dir_ / "folder.bmp").string()),
               "Cannot open file " + (dir_ / "folder.bmp").string());
