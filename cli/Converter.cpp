@@ -1,7 +1,6 @@
 #include "cli/Converter.h"
 
 #include "conversion/TableWriters.h"
-#include "document/FileInfo.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <unistd.h>
 
@@ -167,9 +167,7 @@ void ConvertOne(const std::string& picturePath, const Options& options, std::FIL
 } // namespace
 
 std::string DefaultOutputPath(const std::string& picture) {
-    const auto slash = picture.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : picture.substr(0, slash + 1);
-    return dir + document::SuggestedSaveName(picture);
+    return std::filesystem::path(picture).replace_extension(".html").string();
 }
 
 Command ParseArguments(std::span<const char* const> arguments) {
@@ -269,13 +267,17 @@ std::string VersionText() {
 }
 
 int Convert(const Options& options, std::FILE* err, bool progress) {
-    RemoveTemporaryFilesOnInterrupt();
+    SetUpSignalsForCommandLine();
     int status = 0;
     for (const auto& picture : options.pictures) {
+        // Whatever fails, out of memory included, fails this picture alone; its temporary file
+        // is gone by the time the message is written.
         try {
             ConvertOne(picture, options, err, progress);
-        } catch (const Error& error) {
-            std::fprintf(err, "%s: %s\n", picture.c_str(), ErrorBoxText(error.message()).c_str());
+        } catch (...) {
+            const std::string message =
+                ErrorBoxText(FailureMessage(std::current_exception(), SystemReason::Added));
+            std::fprintf(err, "%s: %s\n", picture.c_str(), message.c_str());
             status = 1;
         }
     }

@@ -34,8 +34,8 @@ std::string VersionText();
 // a progress bar is drawn on err for work that takes longer than a moment.
 int Convert(const Options& options, std::FILE* err, bool progress);
 
-// Where a picture's document goes without -o: beside it, under the name the save dialog would
-// suggest.
+// Where a picture's document goes without -o: the picture's own path with its last extension
+// replaced by ".html" (added to a name without one), "/" the only delimiter.
 std::string DefaultOutputPath(const std::string& picture);
 
 } // namespace quiltor::cli

@@ -364,7 +364,8 @@ void TextPane::WrapFor(std::size_t longestWord) {
 }
 
 void TextPane::LinesView::SaveToFile(const std::string& name) {
-    AtomicFile file(name);
+    // A document a person has edited is worth the wait for the disk.
+    AtomicFile file(name, Durability::Synced);
     if (pane_.plainText_) {
         const std::string_view text = pane_.EditorText();
         std::string piece;

@@ -5,15 +5,24 @@
 
 namespace quiltor {
 
+// How much a committed file is worth to keep through a crash of the machine.
+enum class Durability {
+    Quick,  // renamed into place as soon as written; a crash right after may lose it
+    Synced, // its data reach the disk before the rename, the rename before Commit returns
+};
+
 // A file written under a temporary name beside its destination and renamed into place only when
 // complete, so that a failed write leaves neither a partial file nor a damaged earlier one. The
 // new file keeps the mode of the one it replaces; through a symbolic link the file linked to is
-// replaced. A device or FIFO (/dev/null, a pipe) is written in place.
+// replaced. A device or FIFO (/dev/null, a pipe) is written in place, and so is a path that
+// names one of the program's open descriptors (/dev/stdout, /dev/fd/1, /proc/self/fd/1): the
+// descriptor is written to as it is, appending where it was opened to append.
 // Raises "Cannot create file %s" (with the destination as given) when the file cannot be made or
-// put in place, and "Failed to Save Stream" when writing fails.
+// put in place, and "Failed to Save Stream" when writing fails, each with the system's error
+// number.
 class AtomicFile {
 public:
-    explicit AtomicFile(const std::string& path);
+    explicit AtomicFile(const std::string& path, Durability durability = Durability::Quick);
     ~AtomicFile(); // without Commit: the temporary file is removed
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -23,9 +32,13 @@ public:
     void Commit();
 
 private:
+    void OpenInPlace(int fd);
+    void CreateTemporary(bool replacing, unsigned mode);
+
     std::string path_;   // as given, for messages
     std::string target_; // the file replaced
     std::string temporary_;
+    Durability durability_;
     int fd_ = -1;
     bool inPlace_ = false;
 };
@@ -33,8 +46,9 @@ private:
 // Writes all of data to a file descriptor, or raises "Failed to Save Stream".
 void WriteAll(int fd, std::string_view data);
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file being written before the program
-// ends, for command-line use.
-void RemoveTemporaryFilesOnInterrupt();
+// For command-line use: SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary file being
+// written before the program ends, and a write past the file-size limit (ulimit -f) fails as
+// any failed write does instead of ending the program.
+void SetUpSignalsForCommandLine();
 
 } // namespace quiltor

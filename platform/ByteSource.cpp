@@ -25,12 +25,15 @@ FileSource::FileSource(const std::string& path) {
     // Non-blocking, so that a FIFO named like a picture cannot hang the program; only regular
     // files are read.
     fd_ = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) {
+        throw Error(messages::CannotOpenFile(path), errno);
+    }
     struct stat info {};
-    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        throw Error(messages::CannotOpenFile(path));
+    const int statFailure = ::fstat(fd_, &info) != 0 ? errno : 0;
+    if (statFailure != 0 || !S_ISREG(info.st_mode)) {
+        const int code = statFailure != 0 ? statFailure : S_ISDIR(info.st_mode) ? EISDIR : 0;
+        ::close(fd_);
+        throw Error(messages::CannotOpenFile(path), code);
     }
     size_ = static_cast<std::uint64_t>(info.st_size);
 }
@@ -48,7 +51,7 @@ std::size_t FileSource::ReadAt(std::uint64_t offset, std::span<std::byte> out) {
             if (errno == EINTR) {
                 continue;
             }
-            throw Error(std::string(messages::kStreamRead));
+            throw Error(std::string(messages::kStreamRead), errno);
         }
         if (got == 0) {
             break;

@@ -1,5 +1,11 @@
 #include "platform/Error.h"
 
+#include "platform/Messages.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
 namespace quiltor {
 
 std::string ErrorBoxText(std::string_view message) {
@@ -10,6 +16,24 @@ std::string ErrorBoxText(std::string_view message) {
         text += '.';
     }
     return text;
+}
+
+std::string FailureMessage(std::exception_ptr failure, SystemReason reason) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& error) {
+        std::string message(error.message());
+        if (reason == SystemReason::Added && error.SystemCode() != 0) {
+            message.append(" (").append(std::strerror(error.SystemCode())).append(")");
+        }
+        return message;
+    } catch (const std::bad_alloc&) {
+        return messages::SystemError(ENOMEM, std::strerror(ENOMEM));
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return std::string(messages::kUnknownFailure);
+    }
 }
 
 } // namespace quiltor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -7,18 +8,33 @@
 namespace quiltor {
 
 // Every failure in the program is raised as this one type. It carries the message exactly as the
-// user will read it, minus the closing full stop that the error box adds (see ErrorBoxText).
+// user will read it, minus the closing full stop that the error box adds (see ErrorBoxText), and,
+// where the system refused something, the system's error number.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const std::string& message) : std::runtime_error(message) {}
+    explicit Error(const std::string& message, int systemCode = 0)
+        : std::runtime_error(message), systemCode_(systemCode) {}
     explicit Error(const char* message) : std::runtime_error(message) {}
 
     std::string_view message() const noexcept { return what(); }
+    // The errno value behind the failure; 0 when the system gave none.
+    int SystemCode() const noexcept { return systemCode_; }
+
+private:
+    int systemCode_ = 0;
 };
 
 // The text the error box shows for a message: a "." is added to a non-empty message whose last
 // character has a code above that of "." (46), so "Cannot open file x.bmp" gains one while
 // "Unknown picture file extension (.GIF)" or a message already ending in "." does not.
 std::string ErrorBoxText(std::string_view message);
+
+// Whether a failure's message is followed by the system's reason, "(Permission denied)".
+enum class SystemReason { Left, Added };
+
+// The message of any failure, ours or not, before the error box's rule: running out of memory
+// reads like the loader's own report of it, and anything else that is not ours gives its own
+// text or, without one, a plain notice.
+std::string FailureMessage(std::exception_ptr failure, SystemReason reason = SystemReason::Left);
 
 } // namespace quiltor

@@ -2,29 +2,11 @@
 
 #include "platform/Error.h"
 #include "platform/MessageDlg.h"
-#include "platform/Messages.h"
 
 #include <QCoreApplication>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <new>
 
 namespace quiltor {
-
-std::string FailureMessage(std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error& error) {
-        return std::string(error.message());
-    } catch (const std::bad_alloc&) {
-        return messages::SystemError(ENOMEM, std::strerror(ENOMEM));
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return std::string(messages::kUnknownFailure);
-    }
-}
 
 void HandleException(std::exception_ptr failure) noexcept {
     try {

@@ -11,9 +11,6 @@ namespace quiltor {
 // ends the program: running out of memory reads like the loader's own report of it.
 void HandleException(std::exception_ptr failure) noexcept;
 
-// The message HandleException shows for a failure, before the error box's rule.
-std::string FailureMessage(std::exception_ptr failure);
-
 // Runs an event handler so that no exception leaves it: Qt's event and signal machinery must
 // not be unwound through. Whatever the handler changed before it failed stays changed.
 template <typename Handler> void RunGuarded(Handler&& handler) noexcept {

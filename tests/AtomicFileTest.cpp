@@ -3,6 +3,8 @@
 #include "platform/Error.h"
 #include "tests/TempDirTest.h"
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -62,6 +64,36 @@ TEST_F(AtomicFileTest, SpecialFilesAreWrittenInPlace) {
     reader.join();
     EXPECT_EQ(received, "through the pipe");
     EXPECT_TRUE(S_ISFIFO(Mode(fifo)));
+}
+
+TEST_F(AtomicFileTest, AnInterruptRemovesTheTemporaryFile) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0}; // SIGQUIT would leave one
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            SetUpSignalsForCommandLine();
+            AtomicFile file((dir_ / "page.html").string());
+            file.Write("half a page");
+            std::raise(signal);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        EXPECT_EQ(FilesInDir(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(AtomicFileTest, SyncedFilesReplaceLikeAnyOther) {
+    const std::string path = Write("page.html", "old");
+    AtomicFile file(path, Durability::Synced);
+    file.Write("new");
+    file.Commit();
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"page.html"});
 }
 
 } // namespace

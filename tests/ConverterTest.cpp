@@ -5,10 +5,15 @@
 #include "tests/TempDirTest.h"
 
 #include <QImage>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quiltor::cli {
 namespace {
@@ -109,7 +114,9 @@ TEST_F(Converter, FailuresAreReportedAndLeaveNoPartialFile) {
     const std::string missing = (dir_ / "missing.bmp").string();
 
     EXPECT_EQ(Run({missing, iconPath, good}), 1);
-    EXPECT_EQ(Errors(), missing + ": Cannot open file " + missing + ".\n" + iconPath +
+    // What the system said follows the message.
+    EXPECT_EQ(Errors(), missing + ": Cannot open file " + missing +
+                            " (No such file or directory)\n" + iconPath +
                             ": Can only modify an image if it contains a bitmap.\n");
     // The icon's document stopped at its first pixel: nothing of it is left, not even a
     // temporary file; the good picture was still converted.
@@ -120,8 +127,92 @@ TEST_F(Converter, FailuresAreReportedAndLeaveNoPartialFile) {
     EXPECT_EQ(Run({"-o", kept, iconPath}), 1);
     EXPECT_EQ(Read(kept), "earlier document");
     EXPECT_EQ(Run({"-o", (dir_ / "no-such-dir" / "x.html").string(), good}), 1);
-    EXPECT_NE(Errors().find("Cannot create file " + (dir_ / "no-such-dir" / "x.html").string()),
+    EXPECT_NE(Errors().find("Cannot create file " + (dir_ / "no-such-dir" / "x.html").string() +
+                            " (No such file or directory)\n"),
               std::string::npos);
+}
+
+TEST_F(Converter, BytesThatAreNotUtf8AreWindows1252) {
+    // A Latin-1 file name and a fill text given in windows-1252 are written as they are.
+    const std::string picture = Write("lat\xE9.bmp", RedRedBlue());
+    EXPECT_EQ(Run({"--plain", "--fill", "\xB7", picture}), 0);
+    const std::string page = Read((dir_ / "lat\xE9.html").string());
+    EXPECT_NE(page.find("<TITLE> Conversion of lat\xE9.bmp to HTML table</TITLE>"),
+              std::string::npos);
+    EXPECT_NE(page.find("\">\xB7</TD>"), std::string::npos);
+}
+
+TEST_F(Converter, ALongPictureNameStillFitsItsTemporaryFile) {
+    const std::string name(246, 'a');
+    EXPECT_EQ(Run({Write(name + ".bmp", RedRedBlue())}), 0) << Errors();
+    EXPECT_TRUE(fs::exists(dir_ / (name + ".html")));
+    EXPECT_EQ(FilesInDir().size(), 2u);
+}
+
+// Runs command in a child process, which ends with the status command gives.
+int InChild(const std::function<int()>& command) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int status = command();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(Converter, OutOfMemoryFailsOnePictureAlone) {
+    // 2^28 pixels in 62 bytes: a palette picture of 256 MiB, whose row of colours is 1 GiB.
+    const std::string huge =
+        Write("huge.bmp",
+              test::BmpBuilder{.width = 1 << 28, .bitCount = 1, .palette = {0, 0xFFFFFF}}.Build());
+    const std::string good = Write("good.bmp", RedRedBlue());
+    const int status = InChild([&] {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = static_cast<rlim_t>(pages) * 4096 + (std::uint64_t{600} << 20);
+        const rlimit limit{room, room};
+        ::setrlimit(RLIMIT_AS, &limit);
+        return Run({huge, good});
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Errors(), huge + ": Win32 Error.  Code: 12.\nCannot allocate memory.\n");
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"good.bmp", "good.html", "huge.bmp"}));
+}
+
+TEST_F(Converter, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
+    const std::string picture = Write(
+        "wide.bmp", test::BmpBuilder{.width = 400, .pixels = std::string(1200, '\x7F')}.Build());
+    const int status = InChild([&] {
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return Run({"--plain", picture});
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Errors(), picture + ": Failed to Save Stream (File too large)\n");
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"wide.bmp"});
+}
+
+TEST_F(Converter, APathNamingAnOpenDescriptorIsWrittenThrough) {
+    // As in quiltor-convert -o /dev/stdout photo.bmp >> page.html: the page is appended.
+    const std::string picture = Write("p.bmp", RedRedBlue());
+    const std::string alone = (dir_ / "alone.html").string();
+    ASSERT_EQ(Run({"-o", alone, picture}), 0);
+    for (const std::string output : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(output);
+        const std::string page = Write("page.html", "earlier\n");
+        const int status = InChild([&] {
+            const int fd = ::open(page.c_str(), O_WRONLY | O_APPEND);
+            ::dup2(fd, STDOUT_FILENO);
+            return Run({"-o", output, picture});
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(Read(page), "earlier\n" + Read(alone));
+        EXPECT_TRUE(fs::is_regular_file(page));
+    }
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"alone.html", "p.bmp", "page.html"}));
 }
 
 TEST(ConverterArguments, UsageErrorsAndDefaults) {
@@ -154,10 +245,21 @@ TEST(ConverterArguments, UsageErrorsAndDefaults) {
     }
 }
 
-TEST(ConverterArguments, DefaultOutputLiesBesideThePicture) {
-    EXPECT_EQ(DefaultOutputPath("/pics/photo.BMP"), "/pics/photo.html");
-    EXPECT_EQ(DefaultOutputPath("photo.bmp"), "photo.html");
-    EXPECT_EQ(DefaultOutputPath("my.pics/scan"), "my.pics/html");
+TEST(ConverterArguments, DefaultOutputReplacesTheLastExtension) {
+    // By the rules of this file system: "/" alone delimits, and no other picture's page is hit.
+    const std::pair<std::string, std::string> cases[] = {
+        {"/pics/photo.BMP", "/pics/photo.html"},
+        {"photo.bmp", "photo.html"},
+        {"my.pics/scan", "my.pics/scan.html"},
+        {"a\\b.bmp", "a\\b.html"},
+        {"x:.bmp", "x:.html"},
+        {"e.bmp.f.bmp", "e.bmp.f.html"},
+        {".bmp", ".bmp.html"},
+        {"dir/.hidden.bmp", "dir/.hidden.html"},
+    };
+    for (const auto& [picture, page] : cases) {
+        EXPECT_EQ(DefaultOutputPath(picture), page) << picture;
+    }
 }
 
 } // namespace
