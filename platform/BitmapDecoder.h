@@ -25,8 +25,8 @@ struct ReleasePixels {
 
 // Width x height pixels, top row first: colours, or for a picture with a palette one byte per
 // pixel that indexes it, a quarter of the memory. The memory comes zero-filled from the system,
-// so that a huge picture whose file holds little costs no time for the pixels it never sets, and
-// shows them black.
+// so that a huge picture whose file holds little costs no time for the pixels it never sets: they
+// show black, or with a palette its first colour.
 class PixelBuffer {
 public:
     using Palette = std::array<Colour, 256>;
@@ -67,9 +67,9 @@ private:
 // 1, 4, 8, 16, 24 and 32 bits per pixel; uncompressed, RLE8, RLE4, and bit-field masks for 16
 // and 32 bits; rows bottom-up or top-down. A file of zero bytes is an empty bitmap.
 //
-// What pixels show that the file does not set: black. That covers pixels beyond the end of a
-// short file, pixels an RLE stream skips or never reaches, and palette indices beyond the
-// colour table.
+// What pixels show that the file does not set (those beyond the end of a short file, those an
+// RLE stream skips or never reaches): black, or in a picture with a palette the palette's first
+// colour, index 0. Palette indices beyond the colour table show black.
 //
 // Raises quiltor::Error with the loader's messages: "Bitmap image is not valid", "Stream read
 // error", or "Win32 Error..." for a bitmap of more than maxPixels pixels or one whose memory
