@@ -121,14 +121,10 @@ std::size_t LongestWord(std::string_view text) {
     return LongestWord(text, current);
 }
 
-// Words run on from one run of a paragraph into the next.
 std::size_t LongestWord(const RichDocument& rich) {
     std::size_t longest = 0;
-    for (const RichParagraph& paragraph : rich.paragraphs) {
-        std::size_t current = 0;
-        for (const RichRun& run : paragraph.runs) {
-            longest = std::max(longest, LongestWord(run.text, current));
-        }
+    for (const RichParagraph& paragraph : rich.Paragraphs()) {
+        longest = std::max(longest, LongestWord(paragraph.text));
     }
     return longest;
 }

@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         rtf.append(piece);
     }
     rtf.push_back('}');
-    const quiltor::RichDocument document = quiltor::ReadRtf(rtf);
-    return document.paragraphs.empty() ? 0 : 0;
+    quiltor::ReadRtf(rtf);
+    return 0;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Formatted text as the about document needs it: paragraphs of runs of equally formatted text.
@@ -23,6 +24,7 @@ struct RichFormat {
     bool operator==(const RichFormat&) const = default;
 };
 
+// A run of equally formatted text, as a document hands it out.
 struct RichRun {
     std::string text; // UTF-8; "\t" for a tab, U+2028 for a line break within the paragraph
     RichFormat format;
@@ -32,20 +34,64 @@ struct RichRun {
 
 enum class Alignment { Left, Center, Right, Justify };
 
-struct RichParagraph {
+// Where a run ends in its paragraph's text, and its format in the document's table of formats.
+struct RichSpan {
+    std::uint32_t end;
+    std::uint32_t format;
+
+    bool operator==(const RichSpan&) const = default;
+};
+
+struct ParagraphLayout {
     Alignment alignment = Alignment::Left;
     int leftIndent = 0; // twips (1/1440 inch)
     int rightIndent = 0;
     int firstIndent = 0; // of the first line, relative to leftIndent
-    std::vector<RichRun> runs;
 
-    bool operator==(const RichParagraph&) const = default;
+    bool operator==(const ParagraphLayout&) const = default;
 };
 
-struct RichDocument {
-    std::vector<RichParagraph> paragraphs;
+// A paragraph keeps the text of all its runs in one string and each run as a span of it: a
+// document of a million one-letter runs costs a few bytes a run, not a string and a format each.
+struct RichParagraph : ParagraphLayout {
+    std::string text;
+    std::vector<RichSpan> spans;
+};
 
-    bool operator==(const RichDocument&) const = default;
+class RichDocument {
+public:
+    // Starts a paragraph laid out as layout says.
+    void AddParagraph(const ParagraphLayout& layout);
+    // A paragraph laid out as layout says with the runs given.
+    void AddParagraph(const ParagraphLayout& layout, const std::vector<RichRun>& runs);
+    // Lays out the last paragraph as layout says.
+    void SetLastParagraphLayout(const ParagraphLayout& layout);
+    // Appends text in a format to the last paragraph, starting one when there is none; text in
+    // the format of the last run joins it.
+    void AppendText(std::string_view text, std::uint32_t format);
+    void AppendText(std::string_view text, const RichFormat& format) {
+        AppendText(text, FormatIndex(format));
+    }
+    // The index of a format in the document's table, added when it is new.
+    std::uint32_t FormatIndex(const RichFormat& format);
+
+    const std::vector<RichParagraph>& Paragraphs() const { return paragraphs_; }
+    const RichFormat& Format(std::uint32_t index) const { return formats_[index]; }
+    std::size_t FormatCount() const { return formats_.size(); }
+    // The runs of a paragraph, text and format each.
+    std::vector<RichRun> Runs(std::size_t paragraph) const;
+
+    // The same paragraphs with the same text in the same formats.
+    bool operator==(const RichDocument& other) const;
+
+private:
+    struct FormatHash {
+        std::size_t operator()(const RichFormat& format) const;
+    };
+
+    std::vector<RichParagraph> paragraphs_;
+    std::vector<RichFormat> formats_;
+    std::unordered_map<RichFormat, std::uint32_t, FormatHash> formatIndex_;
 };
 
 // Whether bytes are RTF at all: they begin with "{\rtf".

@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace quiltor {
@@ -96,6 +97,28 @@ RichFormat FromQt(const QTextCharFormat& qt) {
 
 } // namespace
 
+namespace {
+
+QTextBlockFormat BlockFormatOf(const ParagraphLayout& paragraph) {
+    QTextBlockFormat block;
+    block.setAlignment(ToQt(paragraph.alignment));
+    block.setLeftMargin(paragraph.leftIndent / kTwipsPerPixel);
+    block.setRightMargin(paragraph.rightIndent / kTwipsPerPixel);
+    block.setTextIndent(paragraph.firstIndent / kTwipsPerPixel);
+    return block;
+}
+
+ParagraphLayout LayoutOf(const QTextBlockFormat& format) {
+    ParagraphLayout layout;
+    layout.alignment = FromQt(format.alignment());
+    layout.leftIndent = static_cast<int>(std::lround(format.leftMargin() * kTwipsPerPixel));
+    layout.rightIndent = static_cast<int>(std::lround(format.rightMargin() * kTwipsPerPixel));
+    layout.firstIndent = static_cast<int>(std::lround(format.textIndent() * kTwipsPerPixel));
+    return layout;
+}
+
+} // namespace
+
 void ToTextDocument(const RichDocument& rich, QTextDocument& document) {
     document.clear();
     // One edit block: the document is laid out once when it is complete, not again after every
@@ -105,39 +128,26 @@ void ToTextDocument(const RichDocument& rich, QTextDocument& document) {
     document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
-    // A document uses few formats, each over and over: the recent ones are made once.
-    constexpr std::size_t kRecentFormats = 8;
-    std::vector<std::pair<RichFormat, QTextCharFormat>> recent;
-    std::size_t oldest = 0;
-    const auto qtFormat = [&](const RichFormat& format) -> const QTextCharFormat& {
-        for (const auto& [rich, qt] : recent) {
-            if (rich == format) {
-                return qt;
-            }
-        }
-        if (recent.size() < kRecentFormats) {
-            return recent.emplace_back(format, ToQt(format)).second;
-        }
-        recent[oldest] = {format, ToQt(format)};
-        const std::size_t made = oldest;
-        oldest = (oldest + 1) % kRecentFormats;
-        return recent[made].second;
-    };
+    // Each of the document's formats is made once, when first used.
+    std::vector<std::optional<QTextCharFormat>> formats(rich.FormatCount());
     bool first = true;
-    for (const auto& paragraph : rich.paragraphs) {
-        QTextBlockFormat block;
-        block.setAlignment(ToQt(paragraph.alignment));
-        block.setLeftMargin(paragraph.leftIndent / kTwipsPerPixel);
-        block.setRightMargin(paragraph.rightIndent / kTwipsPerPixel);
-        block.setTextIndent(paragraph.firstIndent / kTwipsPerPixel);
+    for (const RichParagraph& paragraph : rich.Paragraphs()) {
         if (first) {
-            cursor.setBlockFormat(block);
+            cursor.setBlockFormat(BlockFormatOf(paragraph));
             first = false;
         } else {
-            cursor.insertBlock(block);
+            cursor.insertBlock(BlockFormatOf(paragraph));
         }
-        for (const auto& run : paragraph.runs) {
-            cursor.insertText(QString::fromStdString(run.text), qtFormat(run.format));
+        std::uint32_t start = 0;
+        for (const RichSpan& span : paragraph.spans) {
+            std::optional<QTextCharFormat>& format = formats[span.format];
+            if (!format) {
+                format = ToQt(rich.Format(span.format));
+            }
+            cursor.insertText(QString::fromUtf8(paragraph.text.data() + start,
+                                                static_cast<qsizetype>(span.end - start)),
+                              *format);
+            start = span.end;
         }
     }
     cursor.endEditBlock();
@@ -145,27 +155,19 @@ void ToTextDocument(const RichDocument& rich, QTextDocument& document) {
 }
 
 RichDocument FromTextDocument(const QTextDocument& document) {
+    // An empty document still has one empty block; it holds no paragraph.
+    if (document.isEmpty() && document.blockCount() == 1) {
+        return {};
+    }
     RichDocument rich;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        RichParagraph paragraph;
-        const QTextBlockFormat format = block.blockFormat();
-        paragraph.alignment = FromQt(format.alignment());
-        paragraph.leftIndent = static_cast<int>(std::lround(format.leftMargin() * kTwipsPerPixel));
-        paragraph.rightIndent =
-            static_cast<int>(std::lround(format.rightMargin() * kTwipsPerPixel));
-        paragraph.firstIndent = static_cast<int>(std::lround(format.textIndent() * kTwipsPerPixel));
+        rich.AddParagraph(LayoutOf(block.blockFormat()));
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (fragment.isValid() && !fragment.text().isEmpty()) {
-                paragraph.runs.push_back(
-                    {fragment.text().toStdString(), FromQt(fragment.charFormat())});
+                rich.AppendText(fragment.text().toStdString(), FromQt(fragment.charFormat()));
             }
         }
-        rich.paragraphs.push_back(std::move(paragraph));
-    }
-    // An empty document still has one empty block; it holds no paragraph.
-    if (rich.paragraphs.size() == 1 && rich.paragraphs.front().runs.empty() && document.isEmpty()) {
-        rich.paragraphs.clear();
     }
     return rich;
 }

@@ -16,7 +16,6 @@ constexpr std::array<char32_t, 32> kHigh = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-// The windows-1252 byte for a code point, or -1 when it has none.
 int ToByte(char32_t c) {
     if (c < 0x80 || (c >= 0xA0 && c <= 0xFF) || (c < 0xA0 && kHigh[c - 0x80] == 0)) {
         return static_cast<int>(c);
@@ -134,6 +133,16 @@ template <bool LineBreaks> void AppendText8(std::string_view utf8, std::string& 
 }
 
 } // namespace
+
+char32_t NextCharacter(std::string_view utf8, std::size_t& i) {
+    const std::size_t at = i;
+    const char32_t c = NextCodePoint(utf8, i);
+    return c == kNotUtf8 ? FromWindows1252(static_cast<unsigned char>(utf8[at])) : c;
+}
+
+int Windows1252Byte(char32_t c) {
+    return ToByte(c);
+}
 
 void AppendWindows1252(std::string_view utf8, std::string& out) {
     AppendText8<false>(utf8, out);

@@ -24,6 +24,13 @@ void AppendDocumentText(std::string_view utf8, std::string& out);
 // the five bytes it leaves undefined.
 char32_t FromWindows1252(unsigned char byte);
 
+// The character at utf8[i], moving i past it; a byte that is not UTF-8 is the windows-1252
+// character it is.
+char32_t NextCharacter(std::string_view utf8, std::size_t& i);
+
+// The windows-1252 byte for a character, or -1 when windows-1252 has none.
+int Windows1252Byte(char32_t c);
+
 // Appends a code point as UTF-8.
 void AppendUtf8(char32_t c, std::string& out);
 

@@ -12,11 +12,11 @@ namespace {
 // The text of a document, paragraphs joined by "|".
 std::string Text(const RichDocument& document) {
     std::string text;
-    for (std::size_t i = 0; i < document.paragraphs.size(); ++i) {
+    for (std::size_t i = 0; i < document.Paragraphs().size(); ++i) {
         if (i > 0) {
             text += "|";
         }
-        for (const auto& run : document.paragraphs[i].runs) {
+        for (const auto& run : document.Runs(i)) {
             text += run.text;
         }
     }
@@ -63,8 +63,8 @@ TEST(RtfReader, FormatsOfSmallDocuments) {
         R"({\colortbl ;\red255\green0\blue0;\red0\green0\blue255;})"
         R"(\pard\qc\li720\ri360\fi-360 a{\b b}\i c\i0\ul d\ulnone\strike e\strike0\fs40 f\par)"
         R"(\pard\qr\f1\cf1 r\highlight2 h\plain p\par})");
-    ASSERT_EQ(document.paragraphs.size(), 2u);
-    const RichParagraph& first = document.paragraphs[0];
+    ASSERT_EQ(document.Paragraphs().size(), 2u);
+    const RichParagraph& first = document.Paragraphs()[0];
     EXPECT_EQ(first.alignment, Alignment::Center);
     EXPECT_EQ(first.leftIndent, 720);
     EXPECT_EQ(first.rightIndent, 360);
@@ -75,23 +75,24 @@ TEST(RtfReader, FormatsOfSmallDocuments) {
         change(f);
         return f;
     };
-    EXPECT_EQ(first.runs, (std::vector<RichRun>{
-                              {"a", format([](RichFormat&) {})},
-                              {"b", format([](RichFormat& f) { f.bold = true; })},
-                              {"c", format([](RichFormat& f) { f.italic = true; })},
-                              {"d", format([](RichFormat& f) { f.underline = true; })},
-                              {"e", format([](RichFormat& f) { f.strike = true; })},
-                              {"f", format([](RichFormat& f) { f.halfPoints = 40; })},
-                          }));
-    const RichParagraph& second = document.paragraphs[1];
+    EXPECT_EQ(document.Runs(0), (std::vector<RichRun>{
+                                    {"a", format([](RichFormat&) {})},
+                                    {"b", format([](RichFormat& f) { f.bold = true; })},
+                                    {"c", format([](RichFormat& f) { f.italic = true; })},
+                                    {"d", format([](RichFormat& f) { f.underline = true; })},
+                                    {"e", format([](RichFormat& f) { f.strike = true; })},
+                                    {"f", format([](RichFormat& f) { f.halfPoints = 40; })},
+                                }));
+    const RichParagraph& second = document.Paragraphs()[1];
     EXPECT_EQ(second.alignment, Alignment::Right);
     EXPECT_EQ(second.leftIndent, 0);
-    ASSERT_EQ(second.runs.size(), 3u);
-    EXPECT_EQ(second.runs[0].format.font, "Times New Roman");
-    EXPECT_EQ(second.runs[0].format.colour, 0xFF0000u);
-    EXPECT_EQ(second.runs[0].format.halfPoints, 40);
-    EXPECT_EQ(second.runs[1].format.highlight, 0x0000FFu);
-    EXPECT_EQ(second.runs[2].format, format([](RichFormat&) {}));
+    const std::vector<RichRun> secondRuns = document.Runs(1);
+    ASSERT_EQ(secondRuns.size(), 3u);
+    EXPECT_EQ(secondRuns[0].format.font, "Times New Roman");
+    EXPECT_EQ(secondRuns[0].format.colour, 0xFF0000u);
+    EXPECT_EQ(secondRuns[0].format.halfPoints, 40);
+    EXPECT_EQ(secondRuns[1].format.highlight, 0x0000FFu);
+    EXPECT_EQ(secondRuns[2].format, format([](RichFormat&) {}));
 }
 
 TEST(RtfReader, DeepNestingEndsWithBoundedWork) {
@@ -114,16 +115,12 @@ RichDocument Sample() {
     heading.bold = true;
     heading.halfPoints = 32;
     heading.font = "Ariál {x}";
-    document.paragraphs.push_back({Alignment::Center, 0, 0, 0, {{"Heading \\ {1}", heading}}});
-    document.paragraphs.push_back(
-        {Alignment::Justify,
-         720,
-         360,
-         -180,
-         {{"plain caf\xC3\xA9 \xE2\x82\xAC\t", plain},
-          {"fancy \xE4\xB8\xAD \xF0\x9F\x98\x80\xE2\x80\xA8next", fancy}}});
-    document.paragraphs.push_back({Alignment::Left, 0, 0, 0, {}});
-    document.paragraphs.push_back({Alignment::Right, 0, 0, 0, {{"end", plain}}});
+    document.AddParagraph({Alignment::Center, 0, 0, 0}, {{"Heading \\ {1}", heading}});
+    document.AddParagraph({Alignment::Justify, 720, 360, -180},
+                          {{"plain caf\xC3\xA9 \xE2\x82\xAC\t", plain},
+                           {"fancy \xE4\xB8\xAD \xF0\x9F\x98\x80\xE2\x80\xA8next", fancy}});
+    document.AddParagraph({Alignment::Left, 0, 0, 0}, {});
+    document.AddParagraph({Alignment::Right, 0, 0, 0}, {{"end", plain}});
     return document;
 }
 

@@ -214,12 +214,12 @@ TEST_F(Pane, TextThatIsNotRtfIsReadAsPlainText) {
 TEST_F(Pane, ShipsAFormattedAboutDocument) {
     pane_.EnterAboutMode(QUILTOR_SOURCE_DIR "/ui/quiltor.rtf");
     const RichDocument about = FromTextDocument(*pane_.RichView()->document());
-    ASSERT_GE(about.paragraphs.size(), 5u);
-    EXPECT_EQ(about.paragraphs[0].alignment, Alignment::Center);
-    EXPECT_TRUE(about.paragraphs[0].runs.at(0).format.bold);
+    ASSERT_GE(about.Paragraphs().size(), 5u);
+    EXPECT_EQ(about.Paragraphs()[0].alignment, Alignment::Center);
+    EXPECT_TRUE(about.Runs(0).at(0).format.bold);
     bool italic = false;
-    for (const auto& paragraph : about.paragraphs) {
-        for (const auto& run : paragraph.runs) {
+    for (std::size_t paragraph = 0; paragraph < about.Paragraphs().size(); ++paragraph) {
+        for (const auto& run : about.Runs(paragraph)) {
             italic = italic || run.format.italic;
         }
     }
@@ -232,12 +232,12 @@ TEST_F(Pane, SavesTheAboutDocumentAsRtf) {
     const std::string path = (dir_ / "saved.rtf").string();
     pane_.Lines().SaveToFile(path);
     const RichDocument saved = ReadRtf(Read(path));
-    ASSERT_EQ(saved.paragraphs.size(), 2u);
-    EXPECT_EQ(saved.paragraphs[0].runs.at(0).text, "Quiltor");
-    EXPECT_TRUE(saved.paragraphs[0].runs.at(0).format.bold);
-    EXPECT_EQ(saved.paragraphs[0].runs.at(0).format.font, "Arial");
-    EXPECT_EQ(saved.paragraphs[1].runs.at(1).text, "bitmaps");
-    EXPECT_TRUE(saved.paragraphs[1].runs.at(1).format.italic);
+    ASSERT_EQ(saved.Paragraphs().size(), 2u);
+    EXPECT_EQ(saved.Runs(0).at(0).text, "Quiltor");
+    EXPECT_TRUE(saved.Runs(0).at(0).format.bold);
+    EXPECT_EQ(saved.Runs(0).at(0).format.font, "Arial");
+    EXPECT_EQ(saved.Runs(1).at(1).text, "bitmaps");
+    EXPECT_TRUE(saved.Runs(1).at(1).format.italic);
 }
 
 TEST_F(Pane, FailedSaveLeavesTheEarlierFileWhole) {
