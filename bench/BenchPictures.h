@@ -1,6 +1,8 @@
 #pragma once
 
 // Large test pictures written as bitmap files, for the decoder and converter benchmarks.
+#include "platform/LittleEndian.h"
+
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -10,35 +12,29 @@
 
 namespace quiltor::bench {
 
-inline void Put16(std::string& out, unsigned v) {
-    out.push_back(static_cast<char>(v & 0xFF));
-    out.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-inline void Put32(std::string& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
+using le::AppendU16;
+using le::AppendU32;
 
 inline std::string Headers(int width, int height, int bits, int compression,
                            std::uint32_t imageSize, int paletteEntries) {
     std::string h = "BM";
     const std::uint32_t offset = 54 + 4 * static_cast<std::uint32_t>(paletteEntries);
-    Put32(h, offset + imageSize);
-    Put32(h, 0);
-    Put32(h, offset);
-    Put32(h, 40);
-    Put32(h, static_cast<std::uint32_t>(width));
-    Put32(h, static_cast<std::uint32_t>(height));
-    Put16(h, 1);
-    Put16(h, static_cast<unsigned>(bits));
-    Put32(h, static_cast<std::uint32_t>(compression));
-    Put32(h, imageSize);
-    Put32(h, 2835);
-    Put32(h, 2835);
-    Put32(h, static_cast<std::uint32_t>(paletteEntries));
-    Put32(h, 0);
+    AppendU32(h, offset + imageSize);
+    AppendU32(h, 0);
+    AppendU32(h, offset);
+    AppendU32(h, 40);
+    AppendU32(h, static_cast<std::uint32_t>(width));
+    AppendU32(h, static_cast<std::uint32_t>(height));
+    AppendU16(h, 1);
+    AppendU16(h, static_cast<unsigned>(bits));
+    AppendU32(h, static_cast<std::uint32_t>(compression));
+    AppendU32(h, imageSize);
+    AppendU32(h, 2835);
+    AppendU32(h, 2835);
+    AppendU32(h, static_cast<std::uint32_t>(paletteEntries));
+    AppendU32(h, 0);
     for (int i = 0; i < paletteEntries; ++i) {
-        Put32(h, static_cast<std::uint32_t>(i * 0x010101) ^ 0x203040);
+        AppendU32(h, static_cast<std::uint32_t>(i * 0x010101) ^ 0x203040);
     }
     return h;
 }

@@ -1,6 +1,7 @@
 #include "platform/Picture.h"
 
 #include "platform/Error.h"
+#include "platform/LittleEndian.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 
@@ -27,14 +28,6 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-std::int32_t I32(const unsigned char* p) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | p[1] << 8 | p[2] << 16 |
-                                     static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::int16_t I16(const unsigned char* p) {
-    return static_cast<std::int16_t>(p[0] | p[1] << 8);
-}
-
 QRgb ToQRgb(Colour c) {
     return 0xFF000000u | (c & 0x0000FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);
 }
@@ -50,8 +43,10 @@ int ToPixels(std::int64_t length, std::int64_t unitsPerInch) {
 }
 
 Picture LoadMetafile(ByteSource& source) {
-    std::array<unsigned char, 44> head{};
-    const std::size_t got = source.ReadAt(0, std::as_writable_bytes(std::span(head)));
+    std::array<std::byte, 44> head{};
+    const std::size_t got = source.ReadAt(0, head);
+    using le::I16;
+    using le::I32;
     // A placeable Windows metafile: its bounding box in units of which "inch" make an inch.
     if (got >= 22 && I32(&head[0]) == static_cast<std::int32_t>(0x9AC6CDD7)) {
         const int inch = static_cast<std::uint16_t>(I16(&head[14]));

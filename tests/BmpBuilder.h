@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LittleEndian.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,26 +25,26 @@ struct BmpBuilder {
     std::string Build() const {
         std::string info;
         if (headerSize == 12) {
-            Put16(info, static_cast<std::uint16_t>(width));
-            Put16(info, static_cast<std::uint16_t>(height));
-            Put16(info, planes);
-            Put16(info, bitCount);
+            le::AppendU16(info, static_cast<std::uint16_t>(width));
+            le::AppendU16(info, static_cast<std::uint16_t>(height));
+            le::AppendU16(info, planes);
+            le::AppendU16(info, bitCount);
         } else {
-            Put32(info, static_cast<std::uint32_t>(width));
-            Put32(info, static_cast<std::uint32_t>(height));
-            Put16(info, planes);
-            Put16(info, bitCount);
-            Put32(info, compression);
-            Put32(info, imageSize);
-            Put32(info, 2835);
-            Put32(info, 2835);
-            Put32(info, colorsUsed);
-            Put32(info, 0);
+            le::AppendU32(info, static_cast<std::uint32_t>(width));
+            le::AppendU32(info, static_cast<std::uint32_t>(height));
+            le::AppendU16(info, planes);
+            le::AppendU16(info, bitCount);
+            le::AppendU32(info, compression);
+            le::AppendU32(info, imageSize);
+            le::AppendU32(info, 2835);
+            le::AppendU32(info, 2835);
+            le::AppendU32(info, colorsUsed);
+            le::AppendU32(info, 0);
             info.resize(headerSize - 4, '\0');
         }
         std::string tables;
         for (const auto mask : masks) {
-            Put32(tables, mask);
+            le::AppendU32(tables, mask);
         }
         for (const auto entry : palette) {
             tables.push_back(static_cast<char>(entry & 0xFF));
@@ -55,20 +57,11 @@ struct BmpBuilder {
         const std::uint32_t offset =
             static_cast<std::uint32_t>(14 + 4 + info.size() + tables.size());
         std::string file = "BM";
-        Put32(file, static_cast<std::uint32_t>(offset + pixels.size()));
-        Put32(file, 0);
-        Put32(file, offset);
-        Put32(file, headerSize);
+        le::AppendU32(file, static_cast<std::uint32_t>(offset + pixels.size()));
+        le::AppendU32(file, 0);
+        le::AppendU32(file, offset);
+        le::AppendU32(file, headerSize);
         return file + info + tables + pixels;
-    }
-
-    static void Put16(std::string& out, std::uint16_t v) {
-        out.push_back(static_cast<char>(v & 0xFF));
-        out.push_back(static_cast<char>(v >> 8));
-    }
-    static void Put32(std::string& out, std::uint32_t v) {
-        Put16(out, static_cast<std::uint16_t>(v & 0xFFFF));
-        Put16(out, static_cast<std::uint16_t>(v >> 16));
     }
 };
 

@@ -151,12 +151,12 @@ TEST_F(PictureLoading, SixteenBitChannelsWidenWithRounding) {
     // 5-5-5 by default: 31 -> 255, 16 -> round(16 * 255 / 31) = 132, 1 -> 8.
     const std::uint16_t pixel = 31 << 10 | 16 << 5 | 1;
     std::string data;
-    BmpBuilder::Put16(data, pixel);
+    le::AppendU16(data, pixel);
     data += std::string(2, '\0');
     EXPECT_EQ(Decode({.bitCount = 16, .pixels = data}), (std::vector<Colour>{0x0884FF}));
     // 5-6-5 masks: green 63 -> 255, red 0, blue 31 -> 255.
     data.clear();
-    BmpBuilder::Put16(data, 63 << 5 | 31);
+    le::AppendU16(data, 63 << 5 | 31);
     data += std::string(2, '\0');
     EXPECT_EQ(
         Decode({.bitCount = 16, .compression = 3, .masks = {0xF800, 0x7E0, 0x1F}, .pixels = data}),
@@ -228,14 +228,14 @@ TEST_F(PictureLoading, IconsAndMetafilesShowButHaveNoPixels) {
     // A placeable metafile 2 inches by 1 at 1440 units per inch, and an enhanced one whose frame
     // is 25.4 mm by 50.8 mm.
     std::string wmf;
-    BmpBuilder::Put32(wmf, 0x9AC6CDD7);
+    le::AppendU32(wmf, 0x9AC6CDD7);
     for (const std::uint16_t v : {0, 0, 0, 2880, 1440, 1440}) {
-        BmpBuilder::Put16(wmf, v);
+        le::AppendU16(wmf, v);
     }
     wmf += std::string(6, '\0');
     std::string emf;
     for (const std::uint32_t v : {1u, 108u, 0u, 0u, 0u, 0u, 0u, 0u, 2540u, 5080u}) {
-        BmpBuilder::Put32(emf, v);
+        le::AppendU32(emf, v);
     }
     emf += " EMF";
 
