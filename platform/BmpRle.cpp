@@ -18,6 +18,14 @@ enum class RleCommand {
     EndOfData,   // the data ends
 };
 
+// Where the next pixel goes. Kept apart from the decoder, in the decoding loop, so that it stays
+// in registers while runs are written.
+struct RleCursor {
+    int x = 0;
+    int y = 0;
+    std::uint8_t* row = nullptr;
+};
+
 class RleDecoder {
 public:
     RleDecoder(SequentialReader& data, PixelBuffer& pixels, bool fourBit)
@@ -28,28 +36,34 @@ public:
         if (width_ == 0 || height_ == 0) {
             return;
         }
-        row_ = RowAt(0);
-        while (y_ < height_) {
-            switch (NextCommand()) {
-            case RleCommand::Run:
-                FillRun();
-                break;
+        RleCursor at{0, 0, RowAt(0)};
+        int count = 0;
+        int value = 0;
+        while (true) {
+            const RleCommand command = NextCommand(count, value);
+            // Runs are nearly all of the data.
+            if (command == RleCommand::Run) {
+                FillRun(at, count, value);
+                continue;
+            }
+            switch (command) {
             case RleCommand::EndOfLine:
-                x_ = 0;
-                if (!MoveUp(1)) {
+                at.x = 0;
+                if (!MoveUp(at, 1)) {
                     return;
                 }
                 break;
             case RleCommand::Delta:
-                if (!MoveBy()) {
+                if (!MoveBy(at)) {
                     return;
                 }
                 break;
             case RleCommand::Absolute:
-                if (!CopyAbsolute()) {
+                if (!CopyAbsolute(at, value)) {
                     return;
                 }
                 break;
+            case RleCommand::Run:
             case RleCommand::EndOfBitmap:
             case RleCommand::EndOfData:
                 return;
@@ -58,16 +72,16 @@ public:
     }
 
 private:
-    RleCommand NextCommand() {
-        count_ = data_.Next();
-        value_ = data_.Next();
-        if (count_ < 0 || value_ < 0) {
+    RleCommand NextCommand(int& count, int& value) {
+        count = data_.Next();
+        value = data_.Next();
+        if (count < 0 || value < 0) {
             return RleCommand::EndOfData;
         }
-        if (count_ > 0) {
+        if (count > 0) {
             return RleCommand::Run;
         }
-        switch (value_) {
+        switch (value) {
         case 0:
             return RleCommand::EndOfLine;
         case 1:
@@ -81,51 +95,51 @@ private:
 
     std::uint8_t* RowAt(int y) { return pixels_.IndexRow(height_ - 1 - y); }
 
-    void Put(unsigned index) {
-        if (x_ < width_) {
-            row_[x_++] = static_cast<std::uint8_t>(index);
-        }
-    }
-
-    void FillRun() {
-        const int n = std::min(count_, width_ - x_);
+    void FillRun(RleCursor& at, int count, int value) const {
+        const int n = std::min(count, width_ - at.x);
         if (n <= 0) {
             return;
         }
+        std::uint8_t* out = at.row + at.x;
         if (fourBit_) {
-            const std::uint8_t indices[2] = {static_cast<std::uint8_t>(value_ >> 4),
-                                             static_cast<std::uint8_t>(value_ & 15)};
+            const std::uint8_t indices[2] = {static_cast<std::uint8_t>(value >> 4),
+                                             static_cast<std::uint8_t>(value & 15)};
             for (int i = 0; i < n; ++i) {
-                row_[x_ + i] = indices[i & 1];
+                out[i] = indices[i & 1];
             }
         } else {
-            std::memset(row_ + x_, value_, static_cast<std::size_t>(n));
+            std::memset(out, value, static_cast<std::size_t>(n));
         }
-        x_ += n;
+        at.x += n;
     }
 
     // Moves up rows, to a new row; false past the top.
-    bool MoveUp(int rows) {
-        y_ += rows;
-        if (y_ >= height_) {
+    bool MoveUp(RleCursor& at, int rows) {
+        at.y += rows;
+        if (at.y >= height_) {
             return false;
         }
-        row_ = RowAt(y_);
+        at.row = RowAt(at.y);
         return true;
     }
 
-    bool MoveBy() {
+    bool MoveBy(RleCursor& at) {
         const int dx = data_.Next();
         const int dy = data_.Next();
         if (dx < 0 || dy < 0) {
             return false;
         }
-        x_ = std::min(width_, x_ + dx);
-        return MoveUp(dy);
+        at.x = std::min(width_, at.x + dx);
+        return MoveUp(at, dy);
     }
 
-    bool CopyAbsolute() {
-        const int n = value_;
+    // Indices past the right edge are read and dropped.
+    bool CopyAbsolute(RleCursor& at, int n) {
+        const auto put = [&at, this](unsigned index) {
+            if (at.x < width_) {
+                at.row[at.x++] = static_cast<std::uint8_t>(index);
+            }
+        };
         const int bytes = fourBit_ ? (n + 1) / 2 : n;
         for (int i = 0; i < bytes; ++i) {
             const int byte = data_.Next();
@@ -133,12 +147,12 @@ private:
                 return false;
             }
             if (!fourBit_) {
-                Put(static_cast<unsigned>(byte));
+                put(static_cast<unsigned>(byte));
                 continue;
             }
-            Put(static_cast<unsigned>(byte) >> 4);
+            put(static_cast<unsigned>(byte) >> 4);
             if (2 * i + 1 < n) {
-                Put(static_cast<unsigned>(byte) & 15);
+                put(static_cast<unsigned>(byte) & 15);
             }
         }
         if (bytes % 2 != 0) {
@@ -152,11 +166,6 @@ private:
     bool fourBit_;
     int width_;
     int height_;
-    int x_ = 0;
-    int y_ = 0;
-    std::uint8_t* row_ = nullptr;
-    int count_ = 0;
-    int value_ = 0;
 };
 
 } // namespace
