@@ -1,16 +1,16 @@
 #pragma once
 
+#include "document/TableEditor.h"
+
 #include <QFont>
 #include <QStackedWidget>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-class QsciScintilla;
-class QsciLexerHTML;
-class QTextEdit;
-
 namespace quiltor::document {
+
+class AboutView;
 
 // What the lines of a text amount to: how many there are (an empty last line after the final
 // break not counted) and how long the text is with CR LF after each line, counting at most the
@@ -22,13 +22,10 @@ struct LineStats {
 LineStats CountLines(std::string_view utf8);
 
 // The text pane of the main window. It has two modes: about mode shows formatted rich text,
-// read-only; table mode holds plain, editable text (the generated HTML) in an editor built for
-// tens of millions of lines. The rest of the program sees one pane with the operations below.
+// read-only (AboutView); table mode holds plain, editable text, the generated HTML
+// (TableEditor). The rest of the program sees one pane with the operations below.
 class TextPane : public QStackedWidget {
 public:
-    // Text beyond this is refused line by line: 512 MiB.
-    static constexpr std::uint64_t kDefaultCapacity = std::uint64_t{512} << 20;
-
     explicit TextPane(QWidget* parent = nullptr);
     ~TextPane() override;
 
@@ -39,8 +36,8 @@ public:
         // s + line break, after a last line without one as line break + s, so that the two never
         // merge. Refused with "RichEdit line insertion error" past the pane's capacity.
         void Add(std::string_view s);
-        std::uint64_t Count() const;
-        std::uint64_t TextLength() const; // the length of the lines' text, CR LF per line
+        std::uint64_t Count();
+        std::uint64_t TextLength(); // the length of the lines' text, CR LF per line
         // Replaces the content: rich text when PlainText is false (read again as plain text
         // when it is not RTF), plain text otherwise. Raises "Cannot open file %s" or "Failed to
         // Load Stream" and keeps the content then.
@@ -78,7 +75,7 @@ public:
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly);
 
-    std::string Text() const; // the whole content, UTF-8, line breaks as they are held
+    std::string Text(); // the whole content, UTF-8, line breaks as they are held
     bool IsEmpty() const;
     void SetText(std::string_view text);
     void Clear();
@@ -87,38 +84,23 @@ public:
     void EnterTableMode();
     void EnterAboutMode(const std::string& aboutFile = "quiltor.rtf");
 
-    // For tests: a smaller capacity than kDefaultCapacity.
-    void SetCapacity(std::uint64_t bytes) { capacity_ = bytes; }
+    // For tests: smaller limits than the table editor's own.
+    void SetLimits(const TableEditor::Limits& limits);
 
     // Hands lines added so far to the editor; done before anything reads or shows the content.
-    void Flush() const;
+    void Flush();
 
-    QsciScintilla* Editor() const { return editor_; }
-    QTextEdit* RichView() const { return rich_; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    TableEditor* Editor() const { return editor_; }
+    AboutView* RichView() const { return about_; }
 
 private:
-    std::uint64_t EditorLength() const;
-    std::string_view EditorText() const;    // flushed first; valid until the next change
-    std::string_view EditorContent() const; // without flushing
-    void NewDocument(bool coloured) const;
-    bool EndsWithBreak() const;
-    void AddLine(std::string_view s);
     void ApplyFont();
-    std::string RichPlainText() const;
-    void WrapFor(std::size_t longestWord);
 
-    QsciScintilla* editor_;
-    QsciLexerHTML* lexer_;
-    QTextEdit* rich_;
+    TableEditor* editor_;
+    AboutView* about_;
     bool plainText_ = false;
     bool readOnly_ = true;
     QFont defaultFont_;
-    std::uint64_t capacity_ = kDefaultCapacity;
-    mutable std::string pending_; // lines added but not yet in the editor
-    mutable bool coloured_ = false;
 };
 
 } // namespace quiltor::document

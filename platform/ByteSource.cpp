@@ -21,6 +21,13 @@ std::size_t MemorySource::ReadAt(std::uint64_t offset, std::span<std::byte> out)
     return count;
 }
 
+std::string ReadAll(ByteSource& source) {
+    std::string bytes(static_cast<std::size_t>(source.Size()), '\0');
+    const std::size_t got = source.ReadAt(0, std::as_writable_bytes(std::span(bytes)));
+    bytes.resize(got);
+    return bytes;
+}
+
 FileSource::FileSource(const std::string& path) {
     // Non-blocking, so that a FIFO named like a picture cannot hang the program; only regular
     // files are read.

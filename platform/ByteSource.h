@@ -45,6 +45,9 @@ private:
     std::uint64_t size_ = 0;
 };
 
+// Every byte of a source; raises as the source's reads do.
+std::string ReadAll(ByteSource& source);
+
 // Sequential reading of the range [start, start + length) of a source, through a buffer, for
 // decoders that walk pixel data from front to back.
 class SequentialReader {

@@ -1,6 +1,7 @@
 // The main window on Qt's offscreen platform: its start states and every command of its menu,
 // each with its failure path, the user's answers given through scripted dialogs.
 #include "cli/Converter.h"
+#include "document/AboutView.h"
 #include "document/FileInfo.h"
 #include "platform/Messages.h"
 #include "tests/BmpBuilder.h"

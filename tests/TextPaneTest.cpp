@@ -1,5 +1,6 @@
 #include "document/TextPane.h"
 
+#include "document/AboutView.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "platform/RichText.h"
@@ -90,13 +91,14 @@ TEST_F(Pane, AddedLinesNeverMergeWithTypedText) {
 
 TEST_F(Pane, CountLengthAndSavedBytesAfterManyLines) {
     pane_.EnterTableMode();
-    // Enough lines to pass through the editor in several pieces, one longer than a line is
-    // read, and characters windows-1252 holds and does not hold.
+    // Lines enough to pass through the editor in several pieces and past the colouring limit,
+    // one longer than a line is read, and characters windows-1252 holds and does not hold.
+    pane_.SetLimits({.colouredUpTo = 64 << 10, .piece = 16 << 10});
     std::vector<std::string> lines;
     pane_.Lines().Add("<HTML>");
     EXPECT_NE(pane_.Editor()->lexer(), nullptr); // a small document is coloured
     pane_.Clear();
-    for (int i = 0; i < 300000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         lines.push_back("  <TD BGCOLOR=\"#" + std::to_string(100000 + i) + "\"></TD>");
     }
     lines.push_back(std::string(5000, 'x'));
@@ -131,7 +133,7 @@ TEST_F(Pane, CountLengthAndSavedBytesAfterManyLines) {
 
 TEST_F(Pane, RefusesTheLineThatWouldPassItsCapacity) {
     pane_.EnterTableMode();
-    pane_.SetCapacity(100);
+    pane_.SetLimits({.capacity = 100});
     int added = 0;
     const std::string refusal = Refusal([&] {
         while (true) {
@@ -158,7 +160,7 @@ TEST_F(Pane, LoadingFailuresKeepTheContent) {
     // euro signs are 180 bytes of text.
     pane_.EnterTableMode();
     pane_.Lines().Add("kept");
-    pane_.SetCapacity(100);
+    pane_.SetLimits({.capacity = 100});
     EXPECT_EQ(
         Refusal([&] { pane_.Lines().LoadFromFile(Write("euros.txt", std::string(60, '\x80'))); }),
         messages::kLoadStream);

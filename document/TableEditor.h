@@ -1,0 +1,69 @@
+#pragma once
+
+#include <Qsci/qsciscintilla.h>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class QsciLexerHTML;
+
+namespace quiltor {
+class AtomicFile;
+}
+
+namespace quiltor::document {
+
+// The text pane's table mode: plain, editable text in an editor built for tens of millions of
+// lines. Added lines gather in a buffer and reach the editor in pieces, before anything reads or
+// paints the text; text up to a limit is coloured as HTML.
+class TableEditor final : public QsciScintilla {
+public:
+    struct Limits {
+        std::uint64_t capacity = std::uint64_t{512} << 20; // text beyond is refused
+        std::size_t colouredUpTo = std::size_t{8} << 20;   // larger text is not coloured
+        std::size_t piece = std::size_t{4} << 20;          // added lines reach the editor so
+    };
+
+    explicit TableEditor(QWidget* parent = nullptr);
+
+    void SetLimits(const Limits& limits) { limits_ = limits; }
+    const Limits& GetLimits() const { return limits_; }
+
+    // Appends a line that never merges with a last line typed without a break; refused with
+    // "RichEdit line insertion error" past the capacity.
+    void AddLine(std::string_view s);
+    // The whole text, line breaks as held; valid until the next change.
+    std::string_view Text();
+    void SetText(std::string_view text);
+    bool IsEmpty() const;
+    // Lines, an empty last line after the final break not counted.
+    std::uint64_t LineCount();
+
+    void SetEditorFont(const QFont& font);
+    void SetEditable(bool editable);
+
+    // Writes the text as 8-bit document text with CR LF line breaks.
+    void WriteTo(AtomicFile& file);
+
+    // Hands the lines added so far to the editor.
+    void Flush();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::uint64_t Length() const;
+    std::string_view Content() const; // what the editor holds, without the lines still to come
+    bool EndsWithBreak() const;
+    void NewDocument(bool coloured);
+    void AppendToDocument(std::string_view text);
+
+    QsciLexerHTML* lexer_;
+    Limits limits_;
+    std::string pending_; // lines added but not yet in the editor
+    bool coloured_ = false;
+    bool editable_ = false;
+    QFont font_;
+};
+
+} // namespace quiltor::document
