@@ -4,7 +4,7 @@ namespace quiltor::conversion {
 
 std::string ColorToHex(Colour colour) {
     std::string hex(6, '0');
-    WriteColorHex(colour, hex.data());
+    WriteColourHex(colour, hex.data());
     return hex;
 }
 

@@ -26,7 +26,7 @@ inline constexpr auto kHexPairs = MakeHexPairs();
 } // namespace detail
 
 // The same six digits written to out[0..5], for callers that build lines in place.
-inline void WriteColorHex(Colour colour, char* out) noexcept {
+inline void WriteColourHex(Colour colour, char* out) noexcept {
     for (int i = 0; i < 3; ++i) {
         const unsigned byte = (colour >> (8 * i)) & 0xFFu;
         out[2 * i] = detail::kHexPairs[2 * byte];

@@ -85,7 +85,7 @@ public:
     }
 
     std::string_view Single(Colour colour) {
-        WriteColorHex(colour, single_.data() + kSinglePrefix.size());
+        WriteColourHex(colour, single_.data() + kSinglePrefix.size());
         return single_;
     }
 
@@ -94,7 +94,7 @@ public:
         const auto end = std::to_chars(digits, digits + sizeof digits, length).ptr;
         const std::string_view n(digits, static_cast<std::size_t>(end - digits));
         char hex[6];
-        WriteColorHex(colour, hex);
+        WriteColourHex(colour, hex);
         run_.clear();
         run_.append("  <TD WIDTH=\"")
             .append(n)

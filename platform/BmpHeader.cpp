@@ -49,7 +49,7 @@ void ReadInfoHeader(ByteSource& source, BmpHeader& header) {
     header.bitCount = le::U16(&info[14]);
     header.compression = le::U32(&info[16]);
     header.imageSize = le::U32(&info[20]);
-    header.colorsUsed = le::U32(&info[32]);
+    header.coloursUsed = le::U32(&info[32]);
     if (header.headerSize >= 52) {
         header.masks = {le::U32(&info[40]), le::U32(&info[44]), le::U32(&info[48])};
     }
@@ -125,7 +125,7 @@ std::uint64_t ReadBmpTables(ByteSource& source, BmpHeader& header, PixelBuffer::
         const unsigned entrySize = header.Core() ? 3 : 4;
         const std::uint64_t most = std::uint64_t{1} << header.bitCount;
         std::uint64_t count =
-            header.colorsUsed == 0 ? most : std::min<std::uint64_t>(header.colorsUsed, most);
+            header.coloursUsed == 0 ? most : std::min<std::uint64_t>(header.coloursUsed, most);
         // The old header has no count: a table shorter than the depth allows shows in the
         // pixel data starting before the full table would end.
         if (header.Core() && header.dataOffset >= position) {
@@ -142,10 +142,10 @@ std::uint64_t ReadBmpTables(ByteSource& source, BmpHeader& header, PixelBuffer::
                          std::to_integer<Colour>(entry[0]) << 16;
         }
         position += table.size();
-    } else if (header.colorsUsed != 0 && !header.Core()) {
+    } else if (header.coloursUsed != 0 && !header.Core()) {
         // Deeper pixels do not index the table a file may still carry; only a file that ends
         // within it is refused, as one that ends within any table is.
-        if (source.Size() < position + std::uint64_t{header.colorsUsed} * 4) {
+        if (source.Size() < position + std::uint64_t{header.coloursUsed} * 4) {
             ReadError();
         }
     }

@@ -34,7 +34,7 @@ struct BmpHeader {
     unsigned bitCount = 0;
     std::uint32_t compression = kRgb;
     std::uint32_t imageSize = 0;
-    std::uint32_t colorsUsed = 0;
+    std::uint32_t coloursUsed = 0;
     std::array<std::uint32_t, 3> masks{}; // red, green, blue; only with kBitFields
 
     bool Core() const { return headerSize == kCoreHeaderSize; }

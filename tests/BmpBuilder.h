@@ -16,7 +16,7 @@ struct BmpBuilder {
     std::uint16_t bitCount = 24;
     std::uint32_t compression = 0;
     std::uint32_t imageSize = 0;
-    std::uint32_t colorsUsed = 0;
+    std::uint32_t coloursUsed = 0;
     std::uint32_t headerSize = 40;
     std::vector<std::uint32_t> masks{};   // written after a 40-byte header
     std::vector<std::uint32_t> palette{}; // 0x00RRGGBB entries
@@ -38,7 +38,7 @@ struct BmpBuilder {
             le::AppendU32(info, imageSize);
             le::AppendU32(info, 2835);
             le::AppendU32(info, 2835);
-            le::AppendU32(info, colorsUsed);
+            le::AppendU32(info, coloursUsed);
             le::AppendU32(info, 0);
             info.resize(headerSize - 4, '\0');
         }

@@ -5,6 +5,8 @@
 #include "platform/Messages.h"
 
 #include <QImage>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -128,6 +130,61 @@ TEST(BmpSuite, BadFilesAreRefusedOrDecodedNeverACrash) {
         } catch (const Error& error) {
             EXPECT_TRUE(IsLoaderMessage(error.message())) << error.message();
         }
+    }
+}
+
+// What the decoder makes of a file: "decoded WxH" with a checksum of its colours (FNV-1a, 64
+// bits, row by row), or "refused" with its message, line breaks written as \n.
+std::string Outcome(const fs::path& path) {
+    FileSource source(path.string());
+    try {
+        const PixelBuffer pixels = DecodeBitmap(source);
+        std::uint64_t hash = 0xCBF29CE484222325u;
+        std::vector<Colour> row(static_cast<std::size_t>(pixels.Width()));
+        for (int y = 0; y < pixels.Height(); ++y) {
+            pixels.ReadRow(y, row);
+            for (const Colour colour : row) {
+                hash = (hash ^ colour) * 0x100000001B3u;
+            }
+        }
+        char digits[17];
+        std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+        return "decoded " + std::to_string(pixels.Width()) + "x" + std::to_string(pixels.Height()) +
+               " " + digits;
+    } catch (const Error& error) {
+        std::string message(error.message());
+        for (std::size_t at = 0; (at = message.find('\n', at)) != std::string::npos;) {
+            message.replace(at, 1, "\\n");
+        }
+        return "refused " + message;
+    }
+}
+
+// Every file of the suite keeps the outcome its manifest pins, so that a file going from decoded
+// to refused (or to other colours) is seen. QUILTOR_WRITE_MANIFEST=1 writes the manifest anew.
+TEST(BmpSuite, EveryFileKeepsItsPinnedOutcome) {
+    const fs::path manifest = fs::path(QUILTOR_SOURCE_DIR) / "tests" / "bmpsuite-outcomes.tsv";
+    std::map<std::string, std::string> outcomes;
+    for (const std::string folder : {"g", "q", "b"}) {
+        for (const auto& path : Files(folder)) {
+            outcomes[folder + "/" + path.filename().string()] = Outcome(path);
+        }
+    }
+    if (std::getenv("QUILTOR_WRITE_MANIFEST") != nullptr) {
+        std::ofstream out(manifest);
+        for (const auto& [file, outcome] : outcomes) {
+            out << file << '\t' << outcome << '\n';
+        }
+    }
+    std::map<std::string, std::string> pinned;
+    std::ifstream in(manifest);
+    for (std::string line; std::getline(in, line);) {
+        const auto tab = line.find('\t');
+        pinned[line.substr(0, tab)] = tab == std::string::npos ? "" : line.substr(tab + 1);
+    }
+    EXPECT_EQ(outcomes.size(), pinned.size());
+    for (const auto& [file, outcome] : outcomes) {
+        EXPECT_EQ(outcome, pinned[file]) << file;
     }
 }
 

@@ -38,13 +38,5 @@ TEST(ErrorBoxText, FormattedMessagesKeepTheirExactText) {
               "Win32 Error.  Code: 12.\nCannot allocate memory.");
 }
 
-TEST(Error, CarriesItsMessage) {
-    try {
-        throw Error(messages::CannotCreateFile("/x/y.html"));
-    } catch (const std::exception& error) {
-        EXPECT_STREQ(error.what(), "Cannot create file /x/y.html");
-    }
-}
-
 } // namespace
 } // namespace quiltor

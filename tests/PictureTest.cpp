@@ -57,7 +57,7 @@ TEST_F(PictureLoading, RefusalsCarryTheLoadersMessages) {
     const std::string withMasks = bitFields.Build();
     // 24 bits per pixel with a table of four colours the pixels do not use; pixels at 70.
     const std::string deepWithTable =
-        BmpBuilder{.colorsUsed = 4, .palette = {1, 2, 3, 4}, .pixels = std::string(4, '\0')}
+        BmpBuilder{.coloursUsed = 4, .palette = {1, 2, 3, 4}, .pixels = std::string(4, '\0')}
             .Build();
     const std::string notValid(messages::kBitmapNotValid);
     const std::string readError(messages::kStreamRead);
@@ -104,47 +104,58 @@ TEST_F(PictureLoading, EmptyFileIsAnEmptyBitmap) {
     EXPECT_EQ(picture.Height(), 0);
 }
 
+// A picture as the file stores it, and the colours it shows, top row first.
+struct DecodingCase {
+    const char* what;
+    BmpBuilder bmp;
+    std::vector<Colour> colours;
+};
+
 TEST_F(PictureLoading, UncompressedDepthsAndRowOrder) {
-    // 2 x 2 pictures; rows stored bottom-up unless the height is negative.
-    EXPECT_EQ(Decode({.width = 2,
-                      .height = 2,
-                      .bitCount = 24,
-                      .pixels = std::string("\x03\x02\x01\x06\x05\x04\0\0", 8) +
-                                std::string("\x09\x08\x07\x0C\x0B\x0A\0\0", 8)}),
-              (std::vector<Colour>{0x090807, 0x0C0B0A, 0x030201, 0x060504}));
-    EXPECT_EQ(Decode({.width = 2,
-                      .height = -2,
-                      .bitCount = 32,
-                      .pixels = std::string("\x03\x02\x01\xFF\x06\x05\x04\xFF", 8) +
-                                std::string("\x09\x08\x07\x00\x0C\x0B\x0A\x00", 8)}),
-              (std::vector<Colour>{0x030201, 0x060504, 0x090807, 0x0C0B0A}));
-    // 1 bit, most significant bit first, with a palette of two.
-    EXPECT_EQ(Decode({.width = 3,
-                      .bitCount = 1,
-                      .palette = {0x000000, 0xFFFFFF},
-                      .pixels = std::string("\xA0\0\0\0", 4)}),
-              (std::vector<Colour>{0xFFFFFF, 0x000000, 0xFFFFFF}));
-    // 4 bits, high nibble first; an index beyond a short palette shows black.
-    EXPECT_EQ(Decode({.width = 3,
-                      .bitCount = 4,
-                      .colorsUsed = 2,
-                      .palette = {0x112233, 0x445566},
-                      .pixels = std::string("\x10\x50\0\0", 4)}),
-              (std::vector<Colour>{0x665544, 0x332211, 0x000000}));
-    // The old 12-byte header has no colour count: the pixel data starting right after the
-    // header means no colour table at all, and every index shows black.
-    EXPECT_EQ(Decode({.width = 2,
-                      .bitCount = 8,
-                      .headerSize = 12,
-                      .pixels = std::string("\x01\x02\0\0", 4)}),
-              (std::vector<Colour>{0x000000, 0x000000}));
-    // The old 12-byte header with three-byte palette entries.
-    EXPECT_EQ(Decode({.width = 2,
-                      .bitCount = 8,
-                      .headerSize = 12,
-                      .palette = std::vector<std::uint32_t>(256, 0x0000FF),
-                      .pixels = std::string("\x01\x02\0\0", 4)}),
-              (std::vector<Colour>{0xFF0000, 0xFF0000}));
+    const DecodingCase cases[] = {
+        {"24 bits, 2 x 2, rows stored bottom-up",
+         {.width = 2,
+          .height = 2,
+          .bitCount = 24,
+          .pixels = std::string("\x03\x02\x01\x06\x05\x04\0\0", 8) +
+                    std::string("\x09\x08\x07\x0C\x0B\x0A\0\0", 8)},
+         {0x090807, 0x0C0B0A, 0x030201, 0x060504}},
+        {"32 bits, 2 x 2, a negative height: rows stored top-down",
+         {.width = 2,
+          .height = -2,
+          .bitCount = 32,
+          .pixels = std::string("\x03\x02\x01\xFF\x06\x05\x04\xFF", 8) +
+                    std::string("\x09\x08\x07\x00\x0C\x0B\x0A\x00", 8)},
+         {0x030201, 0x060504, 0x090807, 0x0C0B0A}},
+        {"1 bit, most significant bit first, with a palette of two",
+         {.width = 3,
+          .bitCount = 1,
+          .palette = {0x000000, 0xFFFFFF},
+          .pixels = std::string("\xA0\0\0\0", 4)},
+         {0xFFFFFF, 0x000000, 0xFFFFFF}},
+        {"4 bits, high nibble first; an index beyond a short palette shows black",
+         {.width = 3,
+          .bitCount = 4,
+          .coloursUsed = 2,
+          .palette = {0x112233, 0x445566},
+          .pixels = std::string("\x10\x50\0\0", 4)},
+         {0x665544, 0x332211, 0x000000}},
+        // The old 12-byte header has no colour count.
+        {"12-byte header, pixel data right after it: no colour table, every index black",
+         {.width = 2, .bitCount = 8, .headerSize = 12, .pixels = std::string("\x01\x02\0\0", 4)},
+         {0x000000, 0x000000}},
+        {"12-byte header with three-byte palette entries",
+         {.width = 2,
+          .bitCount = 8,
+          .headerSize = 12,
+          .palette = std::vector<std::uint32_t>(256, 0x0000FF),
+          .pixels = std::string("\x01\x02\0\0", 4)},
+         {0xFF0000, 0xFF0000}},
+    };
+    for (const DecodingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Decode(c.bmp), c.colours);
+    }
 }
 
 TEST_F(PictureLoading, SixteenBitChannelsWidenWithRounding) {
@@ -179,44 +190,47 @@ TEST_F(PictureLoading, MissingPixelsShowBlack) {
 
 TEST_F(PictureLoading, RunLengthEncodedPixels) {
     const std::vector<std::uint32_t> palette = {0x000000, 0x0000FF, 0x00FF00, 0xFF0000};
-    // RLE8, 4 x 2, bottom row first: a run of 3 of index 1, end of line; then a move right by
-    // 1, an absolute run of 3 (2 3 2, padded), end of bitmap. Skipped pixels stay black.
-    const std::string rle8("\x03\x01\x00\x00"
-                           "\x00\x02\x01\x00"
-                           "\x00\x03\x02\x03\x02\x00"
-                           "\x00\x01",
-                           16);
-    EXPECT_EQ(Decode({.width = 4,
-                      .height = 2,
-                      .bitCount = 8,
-                      .compression = 1,
-                      .imageSize = 16,
-                      .colorsUsed = 4,
-                      .palette = palette,
-                      .pixels = rle8}),
-              (std::vector<Colour>{0x000000, 0x00FF00, 0x0000FF, 0x00FF00, // top row
-                                   0xFF0000, 0xFF0000, 0xFF0000, 0x000000}));
-    // RLE4, 5 x 1: a run of 5 alternating indices 1 and 2, cut short by the picture's edge,
-    // then a run that lies wholly beyond it.
-    const std::string rle4("\x07\x12\x04\x33\x00\x01", 6);
-    EXPECT_EQ(Decode({.width = 5,
-                      .height = 1,
-                      .bitCount = 4,
-                      .compression = 2,
-                      .imageSize = 6,
-                      .colorsUsed = 4,
-                      .palette = palette,
-                      .pixels = rle4}),
-              (std::vector<Colour>{0xFF0000, 0x00FF00, 0xFF0000, 0x00FF00, 0xFF0000}));
-    // A stream that ends early leaves the rest black.
-    EXPECT_EQ(Decode({.width = 3,
-                      .height = 1,
-                      .bitCount = 8,
-                      .compression = 1,
-                      .colorsUsed = 4,
-                      .palette = palette,
-                      .pixels = std::string("\x01\x03", 2)}),
-              (std::vector<Colour>{0x0000FF, 0x000000, 0x000000}));
+    const DecodingCase cases[] = {
+        // Bottom row first: a run of 3 of index 1, end of line; then a move right by 1, an
+        // absolute run of 3 (2 3 2, padded), end of bitmap. Skipped pixels stay black.
+        {"RLE8, 4 x 2: runs, a move, an absolute run",
+         {.width = 4,
+          .height = 2,
+          .bitCount = 8,
+          .compression = 1,
+          .imageSize = 16,
+          .coloursUsed = 4,
+          .palette = palette,
+          .pixels = std::string("\x03\x01\x00\x00"
+                                "\x00\x02\x01\x00"
+                                "\x00\x03\x02\x03\x02\x00"
+                                "\x00\x01",
+                                16)},
+         {0x000000, 0x00FF00, 0x0000FF, 0x00FF00, 0xFF0000, 0xFF0000, 0xFF0000, 0x000000}},
+        {"RLE4, 5 x 1: alternating indices cut short by the edge, a run wholly beyond it",
+         {.width = 5,
+          .height = 1,
+          .bitCount = 4,
+          .compression = 2,
+          .imageSize = 6,
+          .coloursUsed = 4,
+          .palette = palette,
+          .pixels = std::string("\x07\x12\x04\x33\x00\x01", 6)},
+         {0xFF0000, 0x00FF00, 0xFF0000, 0x00FF00, 0xFF0000}},
+        {"RLE8, a stream that ends early leaves the rest black",
+         {.width = 3,
+          .height = 1,
+          .bitCount = 8,
+          .compression = 1,
+          .coloursUsed = 4,
+          .palette = palette,
+          .pixels = std::string("\x01\x03", 2)},
+         {0x0000FF, 0x000000, 0x000000}},
+    };
+    for (const DecodingCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Decode(c.bmp), c.colours);
+    }
 }
 
 TEST_F(PictureLoading, IconsAndMetafilesShowButHaveNoPixels) {
