@@ -8,8 +8,6 @@ namespace quiltor {
 
 namespace {
 
-constexpr std::size_t kMostFonts = 4096;
-constexpr std::size_t kLongestFontName = 256;
 constexpr int kLargestHalfPoints = 3276;
 constexpr int kDefaultHalfPoints = 24;
 constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";
@@ -30,8 +28,8 @@ void RtfBuilder::CloseGroup() {
         --overflow_;
         return;
     }
-    if (state_.destination == Destination::FontTable && fontOpen_) {
-        FinishFont();
+    if (state_.destination == Destination::FontTable && tables_.FontOpen()) {
+        tables_.FinishFont();
     }
     if (!stack_.empty()) {
         state_ = stack_.back();
@@ -59,18 +57,16 @@ void RtfBuilder::AppendBytes(std::string_view bytes) {
     case Destination::ColourTable:
         for (const char c : bytes) {
             if (c == ';') {
-                AppendColourEntry();
+                tables_.EndColour();
             }
         }
         return;
     case Destination::FontTable:
-        for (const char c : bytes) {
-            if (c == ';') {
-                FinishFont();
-            } else if (fontOpen_) {
-                std::string text;
-                Decoder().Decode(std::string_view(&c, 1), text);
-                AppendToFontName(text);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (bytes[i] == ';') {
+                tables_.FinishFont();
+            } else {
+                AppendToFontName(bytes.substr(i, 1));
             }
         }
         return;
@@ -86,39 +82,12 @@ void RtfBuilder::AppendByte(std::uint8_t byte) {
     }
     // Written as \'hh, a ";" is part of a name, not its end.
     const char c = static_cast<char>(byte);
-    if (state_.destination == Destination::FontTable && fontOpen_) {
-        std::string text;
-        Decoder().Decode(std::string_view(&c, 1), text);
-        AppendToFontName(text);
+    if (state_.destination == Destination::FontTable) {
+        AppendToFontName(std::string_view(&c, 1));
     } else if (state_.destination == Destination::Text && !state_.character.hidden) {
         std::string text;
         Decoder().Decode(std::string_view(&c, 1), text);
         AppendText(std::move(text));
-    }
-}
-
-void RtfBuilder::ApplySymbol(char symbol) {
-    switch (symbol) {
-    case '*':
-        SkipDestination(0);
-        return;
-    case '\\':
-    case '{':
-    case '}':
-        AppendBytes(std::string_view(&symbol, 1));
-        return;
-    case '~':
-        AppendCharacter(0xA0);
-        return;
-    case '_':
-        AppendCharacter(0x2011);
-        return;
-    case '\r':
-    case '\n':
-        EndParagraph(0);
-        return;
-    default: // \- optional hyphen, \| and \: formula and index marks
-        return;
     }
 }
 
@@ -146,13 +115,19 @@ void RtfBuilder::AppendText(std::string text) {
     document_.AppendText(text, format);
 }
 
+void RtfBuilder::AppendToFontName(std::string_view bytes) {
+    if (tables_.FontOpen()) {
+        std::string text;
+        Decoder().Decode(bytes, text);
+        tables_.AppendToFontName(text);
+    }
+}
+
 void RtfBuilder::AppendCharacter(char32_t c) {
     std::string text;
     AppendUtf8(c, text);
     if (state_.destination == Destination::FontTable) {
-        if (fontOpen_) {
-            AppendToFontName(text);
-        }
+        tables_.AppendToFontName(text);
     } else if (state_.destination == Destination::Text && !state_.character.hidden) {
         AppendText(std::move(text));
     }
@@ -160,8 +135,9 @@ void RtfBuilder::AppendCharacter(char32_t c) {
 
 std::uint32_t RtfBuilder::CurrentFormat() {
     const CharacterState& ch = state_.character;
-    if (lastFormat_ && lastFormat_->first == ch) {
-        return lastFormat_->second;
+    if (lastFormat_ && std::get<0>(*lastFormat_) == ch &&
+        std::get<1>(*lastFormat_) == tables_.Version()) {
+        return std::get<2>(*lastFormat_);
     }
     RichFormat format;
     format.bold = ch.bold;
@@ -169,72 +145,24 @@ std::uint32_t RtfBuilder::CurrentFormat() {
     format.underline = ch.underline;
     format.strike = ch.strike;
     format.halfPoints = ch.halfPoints;
-    if (const auto font = fonts_.find(ch.font); font != fonts_.end()) {
-        format.font = font->second.name;
+    if (const std::string* name = tables_.FontName(ch.font)) {
+        format.font = *name;
     }
-    const auto colour = [this](int index) -> std::optional<std::uint32_t> {
-        if (index <= 0 || static_cast<std::size_t>(index) >= colours_.size()) {
-            return std::nullopt;
-        }
-        return colours_[static_cast<std::size_t>(index)];
-    };
-    format.colour = colour(ch.colour);
-    format.highlight = colour(ch.highlight);
+    format.colour = tables_.Colour(ch.colour);
+    format.highlight = tables_.Colour(ch.highlight);
     const std::uint32_t index = document_.FormatIndex(format);
-    lastFormat_.emplace(ch, index);
+    lastFormat_.emplace(ch, tables_.Version(), index);
     return index;
 }
 
 CodePageDecoder& RtfBuilder::Decoder() {
-    int codePage = codePage_;
+    int codePage = 0;
     if (state_.destination == Destination::Text) {
-        if (const auto font = fonts_.find(state_.character.font);
-            font != fonts_.end() && font->second.codePage != 0) {
-            codePage = font->second.codePage;
-        }
-    } else if (state_.destination == Destination::FontTable && font_.codePage != 0) {
-        codePage = font_.codePage;
+        codePage = tables_.FontCodePage(state_.character.font);
+    } else if (state_.destination == Destination::FontTable) {
+        codePage = tables_.CurrentFontCodePage();
     }
-    return decoders_.For(codePage);
-}
-
-// A font's name: printable characters only, and not without end.
-void RtfBuilder::AppendToFontName(std::string_view text) {
-    const bool printable =
-        std::none_of(text.begin(), text.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x20; }) &&
-        text != kLineSeparator && text != "\xEF\xBF\xBD";
-    if (font_.name.size() < kLongestFontName && printable) {
-        font_.name += text;
-    }
-}
-
-void RtfBuilder::AppendColourEntry() {
-    colours_.push_back(
-        red_ < 0 && green_ < 0 && blue_ < 0
-            ? std::nullopt
-            : std::optional<std::uint32_t>(static_cast<std::uint32_t>(std::max(red_, 0)) << 16 |
-                                           static_cast<std::uint32_t>(std::max(green_, 0)) << 8 |
-                                           static_cast<std::uint32_t>(std::max(blue_, 0))));
-    red_ = green_ = blue_ = -1;
-    lastFormat_.reset();
-}
-
-void RtfBuilder::StartFont(int index) {
-    if (fontOpen_) {
-        FinishFont();
-    }
-    fontOpen_ = true;
-    fontIndex_ = index;
-    font_ = Font{};
-}
-
-void RtfBuilder::FinishFont() {
-    if (fontOpen_ && fonts_.size() < kMostFonts) {
-        fonts_[fontIndex_] = font_;
-        lastFormat_.reset();
-    }
-    fontOpen_ = false;
+    return decoders_.For(codePage != 0 ? codePage : codePage_);
 }
 
 void RtfBuilder::CloseParagraph() {
@@ -287,7 +215,7 @@ void RtfBuilder::SetFontSize(int halfPoints) {
 
 void RtfBuilder::SelectFont(int font) {
     if (state_.destination == Destination::FontTable) {
-        StartFont(font);
+        tables_.StartFont(font);
     } else {
         state_.character.font = font;
     }
@@ -328,8 +256,8 @@ void RtfBuilder::SetDefaultFont(int font) {
 }
 
 void RtfBuilder::SetFontCharset(int charset) {
-    if (state_.destination == Destination::FontTable && fontOpen_) {
-        font_.codePage = CharsetCodePage(charset);
+    if (state_.destination == Destination::FontTable) {
+        tables_.SetFontCodePage(CharsetCodePage(charset));
     }
 }
 
@@ -339,7 +267,7 @@ void RtfBuilder::StartFontTable(int) {
 
 void RtfBuilder::StartColourTable(int) {
     state_.destination = Destination::ColourTable;
-    red_ = green_ = blue_ = -1;
+    tables_.StartColourTable();
 }
 
 void RtfBuilder::SkipDestination(int) {
@@ -348,19 +276,19 @@ void RtfBuilder::SkipDestination(int) {
 
 void RtfBuilder::SetRed(int value) {
     if (state_.destination == Destination::ColourTable) {
-        red_ = std::clamp(value, 0, 255);
+        tables_.SetRed(value);
     }
 }
 
 void RtfBuilder::SetGreen(int value) {
     if (state_.destination == Destination::ColourTable) {
-        green_ = std::clamp(value, 0, 255);
+        tables_.SetGreen(value);
     }
 }
 
 void RtfBuilder::SetBlue(int value) {
     if (state_.destination == Destination::ColourTable) {
-        blue_ = std::clamp(value, 0, 255);
+        tables_.SetBlue(value);
     }
 }
 
@@ -388,6 +316,15 @@ void RtfBuilder::AppendSymbolCharacter(int character) {
         return;
     }
     AppendCharacter(static_cast<char32_t>(character));
+}
+
+void RtfBuilder::AppendSpecialCharacter(int character) {
+    AppendCharacter(static_cast<char32_t>(character));
+}
+
+void RtfBuilder::AppendLiteral(int byte) {
+    const char c = static_cast<char>(byte);
+    AppendBytes(std::string_view(&c, 1));
 }
 
 } // namespace quiltor

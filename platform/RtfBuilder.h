@@ -2,12 +2,13 @@
 
 #include "platform/CodePages.h"
 #include "platform/RichText.h"
+#include "platform/RtfTables.h"
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace quiltor {
@@ -30,8 +31,6 @@ public:
     void AppendBytes(std::string_view bytes);
     // A byte written as \'hh.
     void AppendByte(std::uint8_t byte);
-    // A control symbol: \~, \_, \\, \{, \}, \*, and a backslash before a line break.
-    void ApplySymbol(char symbol);
 
     RichDocument Finish();
 
@@ -67,6 +66,10 @@ public:
     // The character a symbol word stands for (\tab, \emdash); it counts against \uN's
     // fallback.
     void AppendSymbolCharacter(int character);
+    // A character that a control symbol stands for (\~, \_).
+    void AppendSpecialCharacter(int character);
+    // A character RTF marks out (\\, \{, \}), taken as text.
+    void AppendLiteral(int byte);
 
 private:
     enum class Destination { Text, Skip, FontTable, ColourTable };
@@ -85,18 +88,11 @@ private:
         Destination destination = Destination::Text;
         int unicodeSkip = 1;
     };
-    struct Font {
-        std::string name;
-        int codePage = 0;
-    };
 
     void AppendText(std::string text);
+    void AppendToFontName(std::string_view bytes);
     void CloseParagraph();
     void AppendCharacter(char32_t c);
-    void AppendToFontName(std::string_view text);
-    void AppendColourEntry();
-    void StartFont(int index);
-    void FinishFont();
     CodePageDecoder& Decoder();
     std::uint32_t CurrentFormat();
 
@@ -109,17 +105,12 @@ private:
     int codePage_ = 1252;
     CodePageDecoders decoders_;
     int defaultFont_ = -1;
-    std::map<int, Font> fonts_;
-    bool fontOpen_ = false;
-    int fontIndex_ = 0;
-    Font font_;
-    std::vector<std::optional<std::uint32_t>> colours_;
-    int red_ = -1, green_ = -1, blue_ = -1;
+    RtfTables tables_;
 
     RichDocument document_;
     bool paragraphOpen_ = false;
     // The format of the last text, while the character state and the tables stay as they were.
-    std::optional<std::pair<CharacterState, std::uint32_t>> lastFormat_;
+    std::optional<std::tuple<CharacterState, unsigned, std::uint32_t>> lastFormat_;
 };
 
 } // namespace quiltor

@@ -123,6 +123,23 @@ constexpr RtfKeyword kKeywords[] = {
     {"xmlnstbl", Kind::Destination, &B::SkipDestination},
 };
 
+// The control symbols that mean something, each with its setter and the value it hands over.
+struct RtfSymbol {
+    char symbol;
+    void (RtfBuilder::*apply)(int value);
+    int value;
+};
+constexpr RtfSymbol kSymbols[] = {
+    {'\n', &B::EndParagraph, 0},
+    {'\r', &B::EndParagraph, 0},
+    {'*', &B::SkipDestination, 0},
+    {'\\', &B::AppendLiteral, '\\'},
+    {'{', &B::AppendLiteral, '{'},
+    {'}', &B::AppendLiteral, '}'},
+    {'~', &B::AppendSpecialCharacter, 0xA0},   // a blank that does not break
+    {'_', &B::AppendSpecialCharacter, 0x2011}, // a hyphen that does not break
+};
+
 constexpr bool ByWord(const RtfKeyword& a, const RtfKeyword& b) {
     return a.word < b.word;
 }
@@ -155,6 +172,15 @@ void ApplyRtfWord(RtfBuilder& builder, std::string_view word, bool hasParameter,
         break;
     }
     (builder.*keyword->apply)(value);
+}
+
+void ApplyRtfSymbol(RtfBuilder& builder, char symbol) {
+    for (const RtfSymbol& known : kSymbols) {
+        if (known.symbol == symbol) {
+            (builder.*known.apply)(known.value);
+            return;
+        }
+    }
 }
 
 } // namespace quiltor

@@ -29,4 +29,8 @@ const RtfKeyword* FindRtfKeyword(std::string_view word);
 // Hands a control word to the builder through its keyword.
 void ApplyRtfWord(RtfBuilder& builder, std::string_view word, bool hasParameter, int parameter);
 
+// Hands a control symbol (\~, \_, \*, \\, \{, \}, a backslash before a line break) to the
+// builder; the others (\-, \|, \:) mean nothing here.
+void ApplyRtfSymbol(RtfBuilder& builder, char symbol);
+
 } // namespace quiltor

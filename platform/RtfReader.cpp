@@ -24,7 +24,7 @@ RichDocument ReadRtf(std::string_view rtf) {
         } else if (token.kind == Kind::Word) {
             ApplyRtfWord(builder, token.text, token.hasParameter, token.parameter);
         } else if (token.kind == Kind::Symbol) {
-            builder.ApplySymbol(token.symbol);
+            ApplyRtfSymbol(builder, token.symbol);
         } else if (token.kind == Kind::HexByte) {
             builder.AppendByte(token.byte);
         } else if (token.kind == Kind::Text) {
