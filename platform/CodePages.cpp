@@ -67,11 +67,18 @@ void CodePageDecoder::DecodeByte(unsigned char byte, std::string& out) {
     std::size_t resultLeft = sizeof c;
     const auto converter = static_cast<iconv_t>(handle_);
     ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    errno = 0;
     const std::size_t done = ::iconv(converter, &in, &inLeft, &result, &resultLeft);
-    if (done != static_cast<std::size_t>(-1) && resultLeft == 0) {
+    const int failure = done == static_cast<std::size_t>(-1) ? errno : 0;
+    if (failure == 0 && resultLeft != 0) {
+        // Taken but held back: some code pages (1258) wait for a mark that may combine with a
+        // letter. Nothing follows within one byte, so the letter is let out.
+        ::iconv(converter, nullptr, nullptr, &result, &resultLeft);
+    }
+    if (failure == 0 && resultLeft == 0) {
         AppendUtf8(c, out);
         pendingSize_ = 0;
-    } else if (errno == EINVAL && pendingSize_ < pending_.size()) {
+    } else if (failure == EINVAL && pendingSize_ < pending_.size()) {
         return; // the first byte of a pair: wait for the second
     } else {
         AppendUtf8(0xFFFD, out);
