@@ -2,6 +2,7 @@
 
 #include "platform/Colour.h"
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,9 +30,21 @@ public:
     virtual void AddLine(std::string_view line) = 0;
 
     // The column counter (panel 0) or the row counter (panel 1) changed to value. Called for
-    // every change; the target decides when the status bar is repainted.
+    // every change when lines come one at a time, once a row with the row's last values when the
+    // target takes saved text; the target decides when the status bar is repainted.
     virtual void SetColumnPanel(int value) = 0;
     virtual void SetRowPanel(int value) = 0;
+
+    // A target that stores the document as it is saved (windows-1252, CR LF after every line)
+    // may take the rows' lines in bulk: the writers then format whole rows straight into the
+    // room TextSpace gives, at least atLeast bytes, and say with TextDone how many bytes of it
+    // are now document. Other targets take every line through AddLine.
+    virtual bool TakesSavedText() const { return false; }
+    virtual std::span<char> TextSpace(std::size_t atLeast) {
+        static_cast<void>(atLeast);
+        return {};
+    }
+    virtual void TextDone(std::size_t bytes) { static_cast<void>(bytes); }
 
     // The text of the top row's cells, asked once, just before the top row is written.
     virtual std::string TopRowText() = 0;

@@ -3,8 +3,11 @@
 #include "conversion/ColorToHex.h"
 #include "conversion/Site.h"
 #include "platform/Paths.h"
+#include "platform/Text8.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <vector>
 
 namespace quiltor::conversion {
@@ -13,6 +16,11 @@ namespace {
 
 constexpr std::string_view kRowStart = " <TR>";
 constexpr std::string_view kRowEnd = " </TR>";
+constexpr std::string_view kSinglePrefix = "  <TD BGCOLOR=\"#";
+constexpr std::string_view kRunPrefix = "  <TD WIDTH=\"";
+constexpr std::string_view kRunMiddle = "\" COLSPAN=\"";
+constexpr std::string_view kRunColour = "\" BGCOLOR=\"#";
+constexpr std::string_view kLineEnd = "\r\n";
 
 void WriteHead(TableTarget& target, const ConversionSettings& settings) {
     const int width = target.PictureWidth();
@@ -53,73 +61,164 @@ void WriteTail(TableTarget& target) {
 // shows when the pane refuses a line differs, and each writer keeps its own order.
 enum class CounterOrder { BeforeLine, AfterLine };
 
-void WriteTopRow(TableTarget& target, const ConversionSettings& settings, CounterOrder order) {
+// The end of a coloured cell: the fill text and "</TD>", as lines hold it or as it is saved.
+std::string CellEnd(const std::string& fillChars, bool saved) {
+    std::string end = "\">";
+    if (saved) {
+        AppendDocumentText(fillChars, end);
+        return end.append("</TD>").append(kLineEnd);
+    }
+    return end.append(fillChars).append("</TD>");
+}
+
+// Lines handed to the target one at a time, each cell built in a buffer that is reused, so that
+// a table of millions of cells allocates nothing per cell.
+class LineByLine {
+public:
+    static constexpr bool kCountsEveryChange = true;
+
+    LineByLine(TableTarget& target, const std::string& fillChars)
+        : target_(target), cellEnd_(CellEnd(fillChars, false)) {
+        single_.append(kSinglePrefix).append(6, '0').append(cellEnd_);
+    }
+
+    void Line(std::string_view line) { target_.AddLine(line); }
+    void Single(Colour colour) {
+        WriteColourHex(colour, single_.data() + kSinglePrefix.size());
+        target_.AddLine(single_);
+    }
+    void Run(int length, Colour colour) {
+        char digits[16];
+        const std::string_view n(
+            digits, static_cast<std::size_t>(
+                        std::to_chars(digits, digits + sizeof digits, length).ptr - digits));
+        char hex[6];
+        WriteColourHex(colour, hex);
+        run_.clear();
+        run_.append(kRunPrefix).append(n).append(kRunMiddle).append(n).append(kRunColour);
+        run_.append(hex, sizeof hex).append(cellEnd_);
+        target_.AddLine(run_);
+    }
+    // Lines are in the target as soon as they are added.
+    void Commit() {}
+
+private:
+    TableTarget& target_;
+    std::string cellEnd_;
+    std::string single_;
+    std::string run_;
+};
+
+// Lines formatted as saved straight into the target's room, a row or a part of one at a time.
+class InBulk {
+public:
+    static constexpr bool kCountsEveryChange = false;
+    // The most a run cell takes besides the fill text: two numbers of up to ten digits.
+    static constexpr std::size_t kLongestRunCell = 13 + 10 + 11 + 10 + 12 + 6;
+    // The room asked for at a time; a longer piece of a row asks for more.
+    static constexpr std::size_t kRoom = std::size_t{256} << 10;
+
+    InBulk(TableTarget& target, const std::string& fillChars)
+        : target_(target), cellEnd_(CellEnd(fillChars, true)) {
+        single_.append(kSinglePrefix).append(6, '0').append(cellEnd_);
+    }
+
+    void Line(std::string_view line) {
+        Reserve(line.size() + kLineEnd.size());
+        Put(line);
+        Put(kLineEnd);
+    }
+    void Single(Colour colour) {
+        Reserve(single_.size());
+        std::memcpy(at_, single_.data(), single_.size());
+        WriteColourHex(colour, at_ + kSinglePrefix.size());
+        at_ += single_.size();
+    }
+    void Run(int length, Colour colour) {
+        Reserve(kLongestRunCell + cellEnd_.size());
+        Put(kRunPrefix);
+        const char* digits = at_;
+        at_ = std::to_chars(at_, at_ + 10, length).ptr;
+        const std::string_view n(digits, static_cast<std::size_t>(at_ - digits));
+        Put(kRunMiddle);
+        Put(n);
+        Put(kRunColour);
+        WriteColourHex(colour, at_);
+        at_ += 6;
+        Put(cellEnd_);
+    }
+    // Hands what is formatted to the target.
+    void Commit() {
+        if (at_ != start_) {
+            target_.TextDone(static_cast<std::size_t>(at_ - start_));
+        }
+        start_ = at_ = end_ = nullptr;
+    }
+
+private:
+    void Reserve(std::size_t bytes) {
+        if (static_cast<std::size_t>(end_ - at_) >= bytes) {
+            return;
+        }
+        Commit();
+        const std::span<char> room = target_.TextSpace(std::max(bytes, kRoom));
+        start_ = at_ = room.data();
+        end_ = room.data() + room.size();
+    }
+    void Put(std::string_view text) {
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
+    }
+
+    TableTarget& target_;
+    std::string cellEnd_;
+    std::string single_;
+    char* start_ = nullptr;
+    char* at_ = nullptr;
+    char* end_ = nullptr;
+};
+
+template <typename Sink>
+void WriteTopRow(TableTarget& target, const ConversionSettings& settings, CounterOrder order,
+                 Sink& sink) {
     if (settings.BrowserIndex != kTopRowBrowserIndex) {
         return;
     }
     const int width = target.PictureWidth();
     const std::string cell = "  <TD>" + target.TopRowText() + "</TD>";
-    target.AddLine(kRowStart);
-    for (int n = 1; n <= width; ++n) {
-        if (order == CounterOrder::BeforeLine) {
-            target.SetColumnPanel(n);
-            target.AddLine(cell);
-        } else {
-            target.AddLine(cell);
-            target.SetColumnPanel(n);
+    sink.Line(kRowStart);
+    if constexpr (Sink::kCountsEveryChange) {
+        for (int n = 1; n <= width; ++n) {
+            if (order == CounterOrder::BeforeLine) {
+                target.SetColumnPanel(n);
+                sink.Line(cell);
+            } else {
+                sink.Line(cell);
+                target.SetColumnPanel(n);
+            }
+        }
+    } else {
+        // Encoded once, and written as often as there are columns.
+        std::string saved;
+        AppendDocumentText(cell, saved);
+        for (int n = 1; n <= width; ++n) {
+            sink.Line(saved);
+        }
+        if (width > 0) {
+            target.SetColumnPanel(width);
         }
     }
-    target.AddLine(kRowEnd);
+    sink.Line(kRowEnd);
+    sink.Commit();
 }
-
-// Builds the cell lines in buffers that are reused for every cell, so that a table of millions
-// of cells allocates nothing per cell.
-class CellBuilder {
-public:
-    explicit CellBuilder(const std::string& fillChars) : fillChars_(fillChars) {
-        single_.append(kSinglePrefix)
-            .append(6, '0')
-            .append("\">")
-            .append(fillChars)
-            .append("</TD>");
-    }
-
-    std::string_view Single(Colour colour) {
-        WriteColourHex(colour, single_.data() + kSinglePrefix.size());
-        return single_;
-    }
-
-    std::string_view Run(int length, Colour colour) {
-        char digits[16];
-        const auto end = std::to_chars(digits, digits + sizeof digits, length).ptr;
-        const std::string_view n(digits, static_cast<std::size_t>(end - digits));
-        char hex[6];
-        WriteColourHex(colour, hex);
-        run_.clear();
-        run_.append("  <TD WIDTH=\"")
-            .append(n)
-            .append("\" COLSPAN=\"")
-            .append(n)
-            .append("\" BGCOLOR=\"#")
-            .append(hex, sizeof hex)
-            .append("\">")
-            .append(fillChars_)
-            .append("</TD>");
-        return run_;
-    }
-
-private:
-    static constexpr std::string_view kSinglePrefix = "  <TD BGCOLOR=\"#";
-    const std::string& fillChars_;
-    std::string single_;
-    std::string run_;
-};
 
 // Starts row y: its opening line and row counter, then, when the row has pixels, the column
 // counter at 1 and the row's colours. The counter moves before the read so that a picture
-// without pixels stops the writer with both counters at 1.
-void StartRow(TableTarget& target, int y, std::vector<Colour>& row) {
-    target.AddLine(kRowStart);
+// without pixels stops the writer with both counters at 1, the row's opening line written.
+template <typename Sink>
+void StartRow(TableTarget& target, int y, std::vector<Colour>& row, Sink& sink) {
+    sink.Line(kRowStart);
+    sink.Commit();
     target.SetRowPanel(y + 1);
     if (!row.empty()) {
         target.SetColumnPanel(1);
@@ -127,23 +226,38 @@ void StartRow(TableTarget& target, int y, std::vector<Colour>& row) {
     }
 }
 
-// The frame, the top row and the picture rows, each row's cells written by writeCells.
+// The frame, the top row and the picture rows, each row's cells written by writeCells, which
+// returns the column counter's last value for the row.
+template <typename Sink, typename WriteCells>
+void WriteRows(TableTarget& target, const ConversionSettings& settings, CounterOrder topRowOrder,
+               WriteCells writeCells) {
+    Sink sink(target, settings.FillChars);
+    WriteTopRow(target, settings, topRowOrder, sink);
+    const int width = target.PictureWidth();
+    const int height = target.PictureHeight();
+    std::vector<Colour> row(static_cast<std::size_t>(width > 0 ? width : 0));
+    for (int y = 0; y < height; ++y) {
+        StartRow(target, y, row, sink);
+        const int lastColumn = writeCells(row, sink);
+        sink.Line(kRowEnd);
+        sink.Commit();
+        if constexpr (!Sink::kCountsEveryChange) {
+            if (lastColumn > 1) {
+                target.SetColumnPanel(lastColumn);
+            }
+        }
+    }
+}
+
 template <typename WriteCells>
 void WriteTable(TableTarget& target, const ConversionSettings& settings, CounterOrder topRowOrder,
                 WriteCells writeCells) {
     WriteHead(target, settings);
-    WriteTopRow(target, settings, topRowOrder);
-
-    const int width = target.PictureWidth();
-    const int height = target.PictureHeight();
-    std::vector<Colour> row(static_cast<std::size_t>(width > 0 ? width : 0));
-    CellBuilder cells(settings.FillChars);
-    for (int y = 0; y < height; ++y) {
-        StartRow(target, y, row);
-        writeCells(row, cells);
-        target.AddLine(kRowEnd);
+    if (target.TakesSavedText()) {
+        WriteRows<InBulk>(target, settings, topRowOrder, writeCells);
+    } else {
+        WriteRows<LineByLine>(target, settings, topRowOrder, writeCells);
     }
-
     WriteTail(target);
 }
 
@@ -151,26 +265,35 @@ void WriteTable(TableTarget& target, const ConversionSettings& settings, Counter
 
 void MakePlainTable(TableTarget& target, const ConversionSettings& settings) {
     WriteTable(target, settings, CounterOrder::BeforeLine,
-               [&target](const std::vector<Colour>& row, CellBuilder& cells) {
+               [&target](const std::vector<Colour>& row, auto& sink) {
+                   using Sink = std::remove_reference_t<decltype(sink)>;
                    const int width = static_cast<int>(row.size());
                    for (int x = 0; x < width; ++x) {
-                       if (x > 0) {
-                           target.SetColumnPanel(x + 1);
+                       if constexpr (Sink::kCountsEveryChange) {
+                           if (x > 0) {
+                               target.SetColumnPanel(x + 1);
+                           }
                        }
-                       target.AddLine(cells.Single(row[static_cast<std::size_t>(x)]));
+                       sink.Single(row[static_cast<std::size_t>(x)]);
                    }
+                   return width;
                });
 }
 
 void MakeCompressedTable(TableTarget& target, const ConversionSettings& settings) {
     WriteTable(target, settings, CounterOrder::AfterLine,
-               [&target](const std::vector<Colour>& row, CellBuilder& cells) {
+               [&target](const std::vector<Colour>& row, auto& sink) {
+                   using Sink = std::remove_reference_t<decltype(sink)>;
                    const auto begin = row.cbegin();
                    const auto end = row.cend();
+                   int lastRunStart = 0;
                    for (auto it = begin; it != end;) {
                        // The counter shows the first column of the run, counted from 1.
-                       if (it != begin) {
-                           target.SetColumnPanel(static_cast<int>(it - begin) + 1);
+                       lastRunStart = static_cast<int>(it - begin) + 1;
+                       if constexpr (Sink::kCountsEveryChange) {
+                           if (it != begin) {
+                               target.SetColumnPanel(lastRunStart);
+                           }
                        }
                        const Colour colour = *it;
                        auto runEnd = it + 1;
@@ -178,10 +301,14 @@ void MakeCompressedTable(TableTarget& target, const ConversionSettings& settings
                            ++runEnd;
                        }
                        const int length = static_cast<int>(runEnd - it);
-                       target.AddLine(length == 1 ? cells.Single(colour)
-                                                  : cells.Run(length, colour));
+                       if (length == 1) {
+                           sink.Single(colour);
+                       } else {
+                           sink.Run(length, colour);
+                       }
                        it = runEnd;
                    }
+                   return lastRunStart;
                });
 }
 

@@ -1,6 +1,7 @@
 // The loader against a public suite of good, questionable and bad bitmaps with reference
 // renderings.
 #include "platform/BitmapDecoder.h"
+#include "platform/BmpRowReader.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 
@@ -186,6 +187,52 @@ TEST(BmpSuite, EveryFileKeepsItsPinnedOutcome) {
     for (const auto& [file, outcome] : outcomes) {
         EXPECT_EQ(outcome, pinned[file]) << file;
     }
+}
+
+// The rows read straight from the file are the rows decoded, for every file of the suite and for
+// every length the photo-like ones can be cut to.
+TEST(BmpSuite, RowsFromTheFileAreTheDecodedRows) {
+    const auto rowsOf = [](auto& picture, int width, int height) {
+        std::vector<Colour> all;
+        std::vector<Colour> row(static_cast<std::size_t>(width));
+        for (int y = 0; y < height; ++y) {
+            picture.ReadRow(y, row);
+            all.insert(all.end(), row.begin(), row.end());
+        }
+        return all;
+    };
+    int readFromFile = 0;
+    for (const std::string folder : {"g", "q", "b"}) {
+        for (const auto& path : Files(folder)) {
+            std::ifstream in(path, std::ios::binary);
+            const std::string whole((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
+            const bool deep = whole.size() > 30 && (whole[28] == 24 || whole[28] == 32);
+            for (int part = deep ? 0 : 23; part <= 23; ++part) {
+                const std::size_t length = whole.size() * static_cast<std::size_t>(part) / 23;
+                SCOPED_TRACE(path.filename().string() + " cut to " + std::to_string(length));
+                MemorySource bytes(std::as_bytes(std::span(whole.data(), length)));
+                std::string decoded;
+                std::string read;
+                std::vector<Colour> expected;
+                try {
+                    const PixelBuffer pixels = DecodeBitmap(bytes);
+                    expected = rowsOf(pixels, pixels.Width(), pixels.Height());
+                } catch (const Error& error) {
+                    decoded = std::string(error.message());
+                }
+                try {
+                    BitmapRows rows(bytes, kMaxBitmapPixels);
+                    EXPECT_EQ(rowsOf(rows, rows.Width(), rows.Height()), expected);
+                    readFromFile += length == whole.size() && whole.size() > 54 && deep;
+                } catch (const Error& error) {
+                    read = std::string(error.message());
+                }
+                EXPECT_EQ(read, decoded);
+            }
+        }
+    }
+    EXPECT_GT(readFromFile, 10);
 }
 
 } // namespace

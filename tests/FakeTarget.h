@@ -3,6 +3,7 @@
 #include "conversion/TableTarget.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "platform/Text8.h"
 
 #include <algorithm>
 #include <optional>
@@ -80,5 +81,43 @@ private:
     int height_;
     std::vector<Colour> pixels_;
 };
+
+} // namespace quiltor::test
+
+namespace quiltor::test {
+
+// The same picture with the document taken as saved text, in bulk where the writers offer it:
+// lines through AddLine are encoded as the converter saves them, rows come formatted.
+class SavedTextTarget : public FakeTarget {
+public:
+    using FakeTarget::FakeTarget;
+    explicit SavedTextTarget(FakeTarget picture) : FakeTarget(std::move(picture)) {}
+
+    void AddLine(std::string_view line) override {
+        AppendDocumentText(line, saved);
+        saved += "\r\n";
+    }
+    bool TakesSavedText() const override { return true; }
+    std::span<char> TextSpace(std::size_t atLeast) override {
+        room_.assign(atLeast + 7, '\0'); // more than asked, as a real target may give
+        return room_;
+    }
+    void TextDone(std::size_t bytes) override { saved.append(room_.data(), bytes); }
+
+    std::string saved;
+
+private:
+    std::string room_;
+};
+
+// The lines of a document as the converter saves them.
+inline std::string Saved(const std::vector<std::string>& lines) {
+    std::string saved;
+    for (const auto& line : lines) {
+        AppendDocumentText(line, saved);
+        saved += "\r\n";
+    }
+    return saved;
+}
 
 } // namespace quiltor::test

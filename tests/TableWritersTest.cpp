@@ -247,5 +247,60 @@ TEST(TableWriters, RefusedLineStopsTheWriterWithEarlierLinesKept) {
     }
 }
 
+// Targets that take saved text get the rows in bulk: the same bytes as line by line, the same
+// last counters, and on a failure the same bytes written before it.
+TEST(TableWriters, RowsInBulkAreTheLinesAsSaved) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<Colour>> rows;
+        ConversionSettings settings;
+        std::string topRow;
+    };
+    const std::vector<Colour> mixed = {kRed, kRed, kGreen, kBlue, kBlue, kBlue, kRed};
+    const Case cases[] = {
+        {"start settings", {mixed, mixed}, {.SourceFile = "a.bmp"}, "__"},
+        {"fill and top row",
+         {mixed, {kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue}},
+         {.SourceFile = "caf\xC3\xA9.bmp", .FillChars = "&nbsp;", .BrowserIndex = 1},
+         "__"},
+        {"text windows-1252 holds only in part, and a line break",
+         {mixed},
+         {.SourceFile = "\xE4\xB8\xAD.bmp",
+          .FillChars = "\xC2\xB7\n\xE4\xB8\xAD",
+          .BrowserIndex = 1},
+         "t\xC3\xA9te"},
+        {"one column", {{kRed}, {kGreen}}, {}, "__"},
+        {"a long fill text", {mixed}, {.FillChars = std::string(300000, 'x')}, "__"},
+    };
+    for (const Case& c : cases) {
+        for (const Writer& writer : kWriters) {
+            SCOPED_TRACE(std::string(c.what) + ", " + writer.name);
+            auto lines = FakeTarget::FromRows(c.rows);
+            lines.topRow = c.topRow;
+            writer.run(lines, c.settings);
+            SavedTextTarget bulk(FakeTarget::FromRows(c.rows));
+            bulk.topRow = c.topRow;
+            writer.run(bulk, c.settings);
+            EXPECT_EQ(bulk.saved, Saved(lines.lines));
+            EXPECT_EQ(bulk.column, lines.column);
+            EXPECT_EQ(bulk.row, lines.row);
+            EXPECT_EQ(bulk.saveEnabled, lines.saveEnabled);
+        }
+    }
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        FakeTarget lines(4, 3);
+        lines.hasNoPixels = true;
+        SavedTextTarget bulk(FakeTarget(4, 3));
+        bulk.hasNoPixels = true;
+        EXPECT_THROW(writer.run(lines, {.BrowserIndex = 1}), Error);
+        EXPECT_THROW(writer.run(bulk, {.BrowserIndex = 1}), Error);
+        EXPECT_EQ(bulk.saved, Saved(lines.lines));
+        EXPECT_EQ(bulk.column, 1);
+        EXPECT_EQ(bulk.row, 1);
+        EXPECT_FALSE(bulk.saveEnabled);
+    }
+}
+
 } // namespace
 } // namespace quiltor::test
