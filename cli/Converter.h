@@ -9,11 +9,13 @@
 // quiltor-convert: the table writers without a window, for scripts, batches and servers.
 namespace quiltor::cli {
 
+// "-" as a picture is standard input, whose page goes to standard output.
 struct Options {
     bool plain = false;                // one cell per pixel instead of one per run
     std::string fill;                  // text inside every coloured cell
     int browser = 0;                   // index into the browser list; 1 adds the top row
     std::string topRow = "__";         // text of the top row's cells
+    std::optional<std::string> name;   // one picture only; the name its page's title shows
     std::optional<std::string> output; // one picture only; "-" is standard output
     std::vector<std::string> pictures;
 };

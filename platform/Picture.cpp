@@ -1,84 +1,19 @@
 #include "platform/Picture.h"
 
 #include "platform/Error.h"
-#include "platform/LittleEndian.h"
+#include "platform/IconReader.h"
 #include "platform/Messages.h"
-#include "platform/Paths.h"
+#include "platform/PictureFile.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <vector>
 
 namespace quiltor {
 
 namespace {
 
-// Icons and metafiles are small; a larger file is not one.
-constexpr std::uint64_t kMaxIconFile = 64u << 20;
-// A metafile shown as a blank area: no side larger than a widget may be.
-constexpr int kMaxMetafileSide = 16'000'000;
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 QRgb ToQRgb(Colour c) {
     return 0xFF000000u | (c & 0x0000FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);
-}
-
-// 0.01 mm, or units per inch, to pixels of a 96 pixels-per-inch screen, rounded.
-int ToPixels(std::int64_t length, std::int64_t unitsPerInch) {
-    const std::int64_t magnitude = length < 0 ? -length : length;
-    const std::int64_t pixels = (magnitude * 96 * 2 + unitsPerInch) / (2 * unitsPerInch);
-    if (pixels > kMaxMetafileSide) {
-        throw Error(std::string(messages::kMetafileNotValid));
-    }
-    return static_cast<int>(pixels);
-}
-
-Picture LoadMetafile(ByteSource& source) {
-    std::array<std::byte, 44> head{};
-    const std::size_t got = source.ReadAt(0, head);
-    using le::I16;
-    using le::I32;
-    // A placeable Windows metafile: its bounding box in units of which "inch" make an inch.
-    if (got >= 22 && I32(&head[0]) == static_cast<std::int32_t>(0x9AC6CDD7)) {
-        const int inch = static_cast<std::uint16_t>(I16(&head[14]));
-        if (inch != 0) {
-            return Picture::FromMetafile(ToPixels(I16(&head[10]) - I16(&head[6]), inch),
-                                         ToPixels(I16(&head[12]) - I16(&head[8]), inch));
-        }
-    }
-    // An enhanced metafile: its frame in hundredths of a millimetre.
-    if (got >= 44 && I32(&head[0]) == 1 && std::memcmp(&head[40], " EMF", 4) == 0) {
-        return Picture::FromMetafile(ToPixels(std::int64_t{I32(&head[32])} - I32(&head[24]), 2540),
-                                     ToPixels(std::int64_t{I32(&head[36])} - I32(&head[28]), 2540));
-    }
-    throw Error(std::string(messages::kMetafileNotValid));
-}
-
-Picture LoadIcon(ByteSource& source) {
-    if (source.Size() > kMaxIconFile) {
-        throw Error(std::string(messages::kIconNotValid));
-    }
-    QByteArray bytes(static_cast<qsizetype>(source.Size()), Qt::Uninitialized);
-    if (source.ReadAt(0, std::as_writable_bytes(std::span(bytes.data(), bytes.size()))) !=
-        static_cast<std::size_t>(bytes.size())) {
-        throw Error(std::string(messages::kStreamRead));
-    }
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer, "ico");
-    QImage image = reader.read();
-    if (image.isNull()) {
-        throw Error(std::string(messages::kIconNotValid));
-    }
-    return Picture::FromIcon(std::move(image));
 }
 
 } // namespace
@@ -171,30 +106,24 @@ QImage Picture::Thumbnail(const QSize& box) const {
 
 namespace {
 
-// The kind of picture the path's extension names, in lower case; anything else is refused.
-std::string PictureKindOf(const std::string& path) {
-    const std::string_view ext = ExtractFileExt(path);
-    const std::string kind = Lower(ext.empty() ? ext : ext.substr(1));
-    if (kind != "bmp" && kind != "ico" && kind != "wmf" && kind != "emf") {
-        throw Error(messages::UnknownExtension(ext.empty() ? ext : ext.substr(1)));
+Picture LoadPictureOfKind(PictureKind kind, ByteSource& source) {
+    switch (kind) {
+    case PictureKind::Icon:
+        return Picture::FromIcon(ReadIcon(IconFileBytes(source)));
+    case PictureKind::Metafile: {
+        const auto [width, height] = MetafileSize(source);
+        return Picture::FromMetafile(width, height);
     }
-    return kind;
-}
-
-Picture LoadPictureOfKind(const std::string& kind, ByteSource& source) {
-    if (kind == "bmp") {
-        return Picture::FromBitmap(DecodeBitmap(source));
+    case PictureKind::Bitmap:
+        break;
     }
-    if (kind == "ico") {
-        return LoadIcon(source);
-    }
-    return LoadMetafile(source);
+    return Picture::FromBitmap(DecodeBitmap(source));
 }
 
 } // namespace
 
 Picture LoadPicture(const std::string& path) {
-    const std::string kind = PictureKindOf(path);
+    const PictureKind kind = PictureKindOf(path);
     FileSource source(path);
     return LoadPictureOfKind(kind, source);
 }

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "platform/BitmapDecoder.h"
+#include "platform/PictureFile.h"
 
 #include <QImage>
 #include <span>
 #include <string>
 
 namespace quiltor {
-
-enum class PictureKind { Bitmap, Icon, Metafile };
 
 // What the image control holds: a bitmap with its pixels, an icon decoded for display only, or
 // a metafile of which only the size is known. Only a bitmap has pixels for the table writers.

@@ -215,6 +215,40 @@ TEST_F(Converter, APathNamingAnOpenDescriptorIsWrittenThrough) {
     EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"alone.html", "p.bmp", "page.html"}));
 }
 
+TEST_F(Converter, APictureFromAPipeGoesToStandardOutput) {
+    // As in: convert photo.png bmp:- | quiltor-convert - > photo.html
+    const std::string picture = Write("p.bmp", RedRedBlue());
+    const std::string named = (dir_ / "named.html").string();
+    ASSERT_EQ(Run({"--plain", "--name", "stdin", "-o", named, picture}), 0);
+    const std::string page = (dir_ / "page.html").string();
+    const auto fromPipe = [&](std::vector<std::string> arguments) {
+        return InChild([&] {
+            ::dup2(::open(picture.c_str(), O_RDONLY), STDIN_FILENO);
+            ::dup2(::open(page.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+            return Run(std::move(arguments));
+        });
+    };
+    EXPECT_EQ(fromPipe({"--plain", "-"}), 0);
+    EXPECT_EQ(Read(page), Read(named));
+
+    // --name gives the title another name, for a pipe as for a file.
+    EXPECT_EQ(fromPipe({"--name", "C:\\pics\\logo.bmp", "-"}), 0);
+    EXPECT_NE(Read(page).find("<TITLE> Conversion of logo.bmp to HTML table</TITLE>"),
+              std::string::npos);
+    ASSERT_EQ(Run({"--name", "other.bmp", "-o", named, picture}), 0);
+    EXPECT_NE(Read(named).find("<TITLE> Conversion of other.bmp to HTML table</TITLE>"),
+              std::string::npos);
+
+    // What is not a bitmap is refused as a file would be.
+    const std::string notABitmap = Write("not.txt", "plain text, longer than the headers of a bitmap");
+    EXPECT_EQ(InChild([&] {
+                  ::dup2(::open(notABitmap.c_str(), O_RDONLY), STDIN_FILENO);
+                  return Run({"-", "-o", page});
+              }),
+              1);
+    EXPECT_EQ(Errors(), "-: Bitmap image is not valid.\n");
+}
+
 TEST(ConverterArguments, UsageErrorsAndDefaults) {
     const auto parse = [](std::vector<const char*> argv) {
         argv.insert(argv.begin(), "quiltor-convert");
@@ -239,6 +273,8 @@ TEST(ConverterArguments, UsageErrorsAndDefaults) {
         {"-o", "x", "a.bmp", "b.bmp"},
         {"--colour", "a.bmp"},
         {"a.bmp", "--fill"},
+        {"--name", "x", "a.bmp", "b.bmp"},
+        {"-", "-"},
     };
     for (const auto& argv : wrong) {
         EXPECT_EQ(parse(argv).action, Command::Action::Usage) << argv.size();

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "cli/PictureRows.h"
+#include "conversion/TableTarget.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace quiltor::cli {
+
+// A bar on a terminal, drawn only once the work has taken longer than a moment and then at most
+// ten times a second.
+class Progress {
+public:
+    Progress(std::FILE* out, std::string name, int rows, bool enabled);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    void Row(int row);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    std::FILE* out_;
+    std::string name_;
+    int rows_;
+    bool enabled_;
+    Clock::time_point start_;
+    Clock::time_point lastDraw_{};
+    bool drawn_ = false;
+};
+
+// The writers' target in the converter: a picture's rows, and the document written to a file
+// descriptor as the window saves it (windows-1252, CR LF after every line), rows in bulk
+// through a buffer of about a megabyte.
+class StreamTarget final : public conversion::TableTarget {
+public:
+    StreamTarget(PictureRows& picture, int fd, std::string topRow, Progress& progress);
+
+    int PictureWidth() const override { return picture_.Width(); }
+    int PictureHeight() const override { return picture_.Height(); }
+    void ReadRow(int y, std::span<Colour> out) override { picture_.ReadRow(y, out); }
+    void AddLine(std::string_view line) override;
+    void SetColumnPanel(int) override {}
+    void SetRowPanel(int value) override { progress_.Row(value); }
+    std::string TopRowText() override { return topRow_; }
+    void EnableSave() override { Flush(); }
+
+    bool TakesSavedText() const override { return true; }
+    std::span<char> TextSpace(std::size_t atLeast) override;
+    void TextDone(std::size_t bytes) override;
+
+    // Writes what the buffer holds.
+    void Flush();
+
+private:
+    static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+
+    PictureRows& picture_;
+    int fd_;
+    std::string topRow_;
+    Progress& progress_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t used_ = 0;
+    std::string encoded_;
+};
+
+} // namespace quiltor::cli
