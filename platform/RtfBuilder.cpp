@@ -103,9 +103,18 @@ void RtfBuilder::AppendText(std::string text) {
     if (text.empty()) {
         return;
     }
-    // A line end given as a character (\'0d, \u10) breaks the line like \line.
-    if (text == "\r" || text == "\n") {
-        text = kLineSeparator;
+    // A line end given as a character (\'0d, \u10, or a byte a code page decodes to one)
+    // breaks the line like \line.
+    if (text.find_first_of("\r\n") != std::string::npos) {
+        std::string broken;
+        for (const char c : text) {
+            if (c == '\r' || c == '\n') {
+                broken.append(kLineSeparator);
+            } else {
+                broken.push_back(c);
+            }
+        }
+        text = std::move(broken);
     }
     const std::uint32_t format = CurrentFormat();
     if (!paragraphOpen_) {

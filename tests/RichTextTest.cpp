@@ -33,6 +33,9 @@ TEST(RtfReader, TextOfSmallDocuments) {
         {R"({\rtf1\ansi\ansicpg1252 caf\'e9 \'80})", "caf\xC3\xA9 \xE2\x82\xAC"},
         {R"({\rtf1\ansi\ansicpg1251 \'cf\'f0})", "\xD0\x9F\xD1\x80"},
         {R"({\rtf1{\fonttbl{\f0\fcharset204 Arial Cyr;}}\f0 \'cf})", "\xD0\x9F"},
+        // In EBCDIC, "%" is a line feed: it breaks the line as \line does.
+        {"{\\rtf1\\ansi\\ansicpg1153 \xC1%\xC2}", "A\xE2\x80\xA8"
+                                                  "B"},
         // Vietnamese holds a letter back for a mark that may follow; none does.
         {R"({\rtf1\ansi\ansicpg1258 Quiltor d\'e9})", "Quiltor d\xC3\xA9"},
         {R"({\rtf1\uc1 \u20013?x})", "\xE4\xB8\xAD"
