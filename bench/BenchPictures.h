@@ -76,6 +76,18 @@ inline void WriteNoise24(const std::string& path, int width, int height) {
     });
 }
 
+// Pixel art: blocks of a few flat colours, 24 bits per pixel, many runs of equal pixels.
+inline void WriteArt24(const std::string& path, int width, int height) {
+    Write24(path, width, height, [&](char* row, int y) {
+        for (int x = 0; x < width; ++x) {
+            const int block = (x / 8 + y / 8) % 4;
+            row[3 * x] = static_cast<char>(block * 60);
+            row[3 * x + 1] = static_cast<char>(200 - block * 40);
+            row[3 * x + 2] = static_cast<char>((x / 16) * 50);
+        }
+    });
+}
+
 // Uncompressed 8 bits per pixel with a full palette: diagonal bands.
 inline void WritePal8(const std::string& path, int width, int height) {
     const int stride = (width + 3) / 4 * 4;

@@ -1,4 +1,4 @@
-// Writes a benchmark picture: make_bench_picture photo24|noise24|pal8|rle8 WIDTH HEIGHT FILE
+// Writes a benchmark picture: make_bench_picture photo24|noise24|art24|pal8|rle8 WIDTH HEIGHT FILE
 #include "bench/BenchPictures.h"
 
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fputs("usage: make_bench_picture photo24|noise24|pal8|rle8 WIDTH HEIGHT FILE\n",
+        std::fputs("usage: make_bench_picture photo24|noise24|art24|pal8|rle8 WIDTH HEIGHT FILE\n",
                    stderr);
         return 2;
     }
@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
         quiltor::bench::WritePhoto24(argv[4], width, height);
     } else if (kind == "noise24") {
         quiltor::bench::WriteNoise24(argv[4], width, height);
+    } else if (kind == "art24") {
+        quiltor::bench::WriteArt24(argv[4], width, height);
     } else if (kind == "pal8") {
         quiltor::bench::WritePal8(argv[4], width, height);
     } else if (kind == "rle8") {
