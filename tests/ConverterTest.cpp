@@ -240,7 +240,8 @@ TEST_F(Converter, APictureFromAPipeGoesToStandardOutput) {
               std::string::npos);
 
     // What is not a bitmap is refused as a file would be.
-    const std::string notABitmap = Write("not.txt", "plain text, longer than the headers of a bitmap");
+    const std::string notABitmap =
+        Write("not.txt", "plain text, longer than the headers of a bitmap");
     EXPECT_EQ(InChild([&] {
                   ::dup2(::open(notABitmap.c_str(), O_RDONLY), STDIN_FILENO);
                   return Run({"-", "-o", page});
