@@ -3,6 +3,7 @@
 #include "platform/Colour.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace quiltor::conversion {
@@ -25,13 +26,13 @@ constexpr std::array<char, 512> MakeHexPairs() {
 inline constexpr auto kHexPairs = MakeHexPairs();
 } // namespace detail
 
-// The same six digits written to out[0..5], for callers that build lines in place.
+// The same six digits written to out[0..5], for callers that build lines in place: three pairs
+// looked up and stored, no loop.
 inline void WriteColourHex(Colour colour, char* out) noexcept {
-    for (int i = 0; i < 3; ++i) {
-        const unsigned byte = (colour >> (8 * i)) & 0xFFu;
-        out[2 * i] = detail::kHexPairs[2 * byte];
-        out[2 * i + 1] = detail::kHexPairs[2 * byte + 1];
-    }
+    const char* pairs = detail::kHexPairs.data();
+    std::memcpy(out, pairs + 2 * (colour & 0xFFu), 2);
+    std::memcpy(out + 2, pairs + 2 * (colour >> 8 & 0xFFu), 2);
+    std::memcpy(out + 4, pairs + 2 * (colour >> 16 & 0xFFu), 2);
 }
 
 } // namespace quiltor::conversion

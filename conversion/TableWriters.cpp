@@ -6,6 +6,7 @@
 #include "platform/Text8.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <vector>
@@ -87,6 +88,15 @@ public:
         WriteColourHex(colour, single_.data() + kSinglePrefix.size());
         target_.AddLine(single_);
     }
+    // Cells of single pixels, the column counter moving before each.
+    void Singles(std::span<const Colour> colours, TableTarget& target) {
+        for (std::size_t x = 0; x < colours.size(); ++x) {
+            if (x > 0) {
+                target.SetColumnPanel(static_cast<int>(x) + 1);
+            }
+            Single(colours[x]);
+        }
+    }
     void Run(int length, Colour colour) {
         char digits[16];
         const std::string_view n(
@@ -121,6 +131,7 @@ public:
     InBulk(TableTarget& target, const std::string& fillChars)
         : target_(target), cellEnd_(CellEnd(fillChars, true)) {
         single_.append(kSinglePrefix).append(6, '0').append(cellEnd_);
+        std::memcpy(shortSingle_, single_.data(), std::min(single_.size(), kShortCell));
     }
 
     void Line(std::string_view line) {
@@ -129,10 +140,31 @@ public:
         Put(kLineEnd);
     }
     void Single(Colour colour) {
-        Reserve(single_.size());
-        std::memcpy(at_, single_.data(), single_.size());
+        const std::size_t cell = single_.size();
+        Reserve(cell + kShortCell);
+        if (cell <= kShortCell) {
+            std::memcpy(at_, shortSingle_, kShortCell);
+        } else {
+            std::memcpy(at_, single_.data(), cell);
+        }
         WriteColourHex(colour, at_ + kSinglePrefix.size());
-        at_ += single_.size();
+        at_ += cell;
+    }
+    // Cells of single pixels, as many at a time as the room takes. A cell of up to 32 bytes
+    // (one without fill text is 31) is copied as 32 fixed bytes, which the compiler turns into
+    // two moves instead of a call; the next cell writes over the rest.
+    void Singles(std::span<const Colour> colours, TableTarget&) {
+        if (single_.size() <= kShortCell) {
+            // A copy of the cell the compiler may keep in registers: nothing written through
+            // at_ can change it.
+            std::array<char, kShortCell> cell;
+            std::memcpy(cell.data(), shortSingle_, kShortCell);
+            WriteSingles(colours, single_.size(),
+                         [&cell](char* at) { std::memcpy(at, cell.data(), kShortCell); });
+        } else {
+            WriteSingles(colours, single_.size(),
+                         [this](char* at) { std::memcpy(at, single_.data(), single_.size()); });
+        }
     }
     void Run(int length, Colour colour) {
         Reserve(kLongestRunCell + cellEnd_.size());
@@ -156,6 +188,24 @@ public:
     }
 
 private:
+    template <typename CopyCell>
+    void WriteSingles(std::span<const Colour> colours, std::size_t cell, CopyCell copyCell) {
+        while (!colours.empty()) {
+            Reserve(cell + kShortCell);
+            const std::size_t fit = std::min<std::size_t>(
+                colours.size(), (static_cast<std::size_t>(end_ - at_) - kShortCell) / cell);
+            // Kept in a register: the cells' bytes could otherwise be the pointer itself.
+            char* at = at_;
+            for (std::size_t x = 0; x < fit; ++x) {
+                copyCell(at);
+                WriteColourHex(colours[x], at + kSinglePrefix.size());
+                at += cell;
+            }
+            at_ = at;
+            colours = colours.subspan(fit);
+        }
+    }
+
     void Reserve(std::size_t bytes) {
         if (static_cast<std::size_t>(end_ - at_) >= bytes) {
             return;
@@ -170,9 +220,12 @@ private:
         at_ += text.size();
     }
 
+    static constexpr std::size_t kShortCell = 32;
+
     TableTarget& target_;
     std::string cellEnd_;
     std::string single_;
+    char shortSingle_[kShortCell] = {};
     char* start_ = nullptr;
     char* at_ = nullptr;
     char* end_ = nullptr;
@@ -266,17 +319,8 @@ void WriteTable(TableTarget& target, const ConversionSettings& settings, Counter
 void MakePlainTable(TableTarget& target, const ConversionSettings& settings) {
     WriteTable(target, settings, CounterOrder::BeforeLine,
                [&target](const std::vector<Colour>& row, auto& sink) {
-                   using Sink = std::remove_reference_t<decltype(sink)>;
-                   const int width = static_cast<int>(row.size());
-                   for (int x = 0; x < width; ++x) {
-                       if constexpr (Sink::kCountsEveryChange) {
-                           if (x > 0) {
-                               target.SetColumnPanel(x + 1);
-                           }
-                       }
-                       sink.Single(row[static_cast<std::size_t>(x)]);
-                   }
-                   return width;
+                   sink.Singles(row, target);
+                   return static_cast<int>(row.size());
                });
 }
 
