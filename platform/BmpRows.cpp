@@ -53,6 +53,11 @@ Colour FromBgr(const std::byte* p) {
            std::to_integer<Colour>(p[0]) << 16;
 }
 
+// The same from four bytes, the fourth ignored: one load and a byte swap.
+Colour FromBgrx(const std::byte* p) {
+    return __builtin_bswap32(le::U32(p)) >> 8;
+}
+
 } // namespace
 
 void IndexedRows::ToIndices(const std::byte* row, int count, std::uint8_t* out) const {
@@ -91,8 +96,13 @@ void Fields16Rows::ToColours(const std::byte* row, int count, Colour* out) const
 }
 
 void Rgb24Rows::ToColours(const std::byte* row, int count, Colour* out) const {
-    for (int x = 0; x < count; ++x) {
-        out[x] = FromBgr(row + 3 * x);
+    // Four bytes read at a time, the fourth belonging to the next pixel; the last pixel is read
+    // alone, since its fourth byte may lie beyond the row.
+    for (int x = 0; x < count - 1; ++x) {
+        out[x] = FromBgrx(row + 3 * x);
+    }
+    if (count > 0) {
+        out[count - 1] = FromBgr(row + 3 * (count - 1));
     }
 }
 
@@ -102,7 +112,7 @@ Fields32Rows::Fields32Rows(const std::array<std::uint32_t, 3>& masks)
 void Fields32Rows::ToColours(const std::byte* row, int count, Colour* out) const {
     if (standard_) {
         for (int x = 0; x < count; ++x) {
-            out[x] = FromBgr(row + 4 * x);
+            out[x] = FromBgrx(row + 4 * x);
         }
         return;
     }
