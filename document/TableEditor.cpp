@@ -147,6 +147,9 @@ void TableEditor::SetText(std::string_view text) {
     }
     setReadOnly(false);
     SendScintilla(SCI_CLEARALL);
+    // The width scrolled over only ever grows with the lines shown; new text starts it again,
+    // so an emptied pane has no horizontal scroll bar.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
     if (!text.empty()) {
         SendScintilla(SCI_APPENDTEXT, text.size(), text.data());
     }

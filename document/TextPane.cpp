@@ -73,7 +73,7 @@ TextPane::TextPane(QWidget* parent)
 
     addWidget(about_);
     addWidget(editor_);
-    setCurrentWidget(about_);
+    ShowView(*about_);
 }
 
 TextPane::~TextPane() = default;
@@ -158,14 +158,22 @@ void TextPane::SetPlainText(bool plain) {
         plainText_ = true;
         about_->clear();
         editor_->SetText(text);
-        setCurrentWidget(editor_);
+        ShowView(*editor_);
     } else {
         const std::string text(editor_->Text());
         editor_->SetText("");
         plainText_ = false;
         about_->setPlainText(QString::fromStdString(text));
-        setCurrentWidget(about_);
+        ShowView(*about_);
     }
+}
+
+void TextPane::ShowView(QWidget& view) {
+    // Keys typed into the pane reach the view that shows the text, in either mode and after
+    // every change of mode; the pane itself takes none.
+    setCurrentWidget(&view);
+    setFocusProxy(&view);
+    view.setFocus();
 }
 
 void TextPane::SetReadOnly(bool readOnly) {

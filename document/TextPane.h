@@ -95,6 +95,7 @@ public:
 
 private:
     void ApplyFont();
+    void ShowView(QWidget& view);
 
     TableEditor* editor_;
     AboutView* about_;

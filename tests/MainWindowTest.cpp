@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
 #include <QTextEdit>
@@ -108,7 +109,7 @@ TEST_F(MainWindow, StartsWithTheAboutDocumentAndEverythingInItsPlace) {
     EXPECT_TRUE(main.MHTML->ReadOnly());
     EXPECT_EQ(PaneText(), test::kAboutText);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-    EXPECT_TRUE(main.MHTML->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(QApplication::focusWidget(), main.MHTML->RichView());
 
     EXPECT_EQ(main.Settings().SourceFile, "");
     EXPECT_EQ(main.Settings().FillChars, "");
@@ -122,6 +123,28 @@ TEST_F(MainWindow, StartsWithAnEmptyPaneWhenTheAboutDocumentIsMissing) {
     EXPECT_TRUE(Main().MHTML->IsEmpty());
     EXPECT_FALSE(Main().MHTML->PlainText());
     EXPECT_TRUE(Main().MHTML->ReadOnly());
+}
+
+TEST_F(MainWindow, KeysReachTheViewThatShowsTheTextInEitherMode) {
+    std::string about = "{\\rtf1\\ansi ";
+    for (int line = 0; line < 200; ++line) {
+        about += "Line " + std::to_string(line) + "\\par ";
+    }
+    Write("quiltor.rtf", about + "}");
+    Start(false);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown);
+    EXPECT_GT(Main().MHTML->RichView()->verticalScrollBar()->value(), 0);
+
+    Open(Suite("pal8.bmp"));
+    CreateTable();
+    EXPECT_EQ(QApplication::focusWidget(), Main().MHTML->Editor());
+    QTest::keyClicks(QApplication::focusWidget(), "typed");
+    EXPECT_EQ(PaneLines().back(), "typed");
+
+    Dialogs().Press(QMessageBox::Yes);
+    Main().About1->trigger();
+    EXPECT_EQ(QApplication::focusWidget(), Main().MHTML->RichView());
 }
 
 TEST_F(MainWindow, OpenShowsThePictureAndItsSizeAndEnablesCreateTable) {
@@ -312,6 +335,20 @@ TEST_F(MainWindow, ClearStaysEnabledUntilTheOptionsMenuOpens) {
     EXPECT_FALSE(Main().ClearHTMLcode1->isEnabled());
     emit Main().Edit1->aboutToShow();
     EXPECT_TRUE(Main().ClearHTMLcode1->isEnabled());
+}
+
+TEST_F(MainWindow, AnEmptiedPaneShowsNoScrollBars) {
+    Start();
+    Open(Suite("pal8.bmp"));
+    CreateTable();
+    QsciScintilla& editor = *Main().MHTML->Editor();
+    QTRY_VERIFY(editor.horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(editor.verticalScrollBar()->isVisible());
+
+    Main().ClearHTMLcode1->trigger();
+    QTest::qWait(50);
+    EXPECT_FALSE(editor.horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(editor.verticalScrollBar()->isVisible());
 }
 
 TEST_F(MainWindow, AboutAsksBeforeItReplacesATable) {
