@@ -15,7 +15,7 @@ using ui::TFormVeld;
 
 class OptionsDialog : public test::ProgramTest {
 protected:
-    enum class CloseBy { Ok, CloseBox, Escape };
+    enum class CloseBy { Ok, CloseBox, Escape, EnterOnOk };
 
     void SetUp() override {
         ProgramTest::SetUp();
@@ -38,6 +38,10 @@ protected:
                 break;
             case CloseBy::Escape:
                 QTest::keyClick(&dialog, Qt::Key_Escape);
+                break;
+            case CloseBy::EnterOnOk:
+                veld.BtnOk->setFocus();
+                QTest::keyClick(veld.BtnOk, Qt::Key_Return);
                 break;
             }
             EXPECT_FALSE(dialog.isVisible());
@@ -140,7 +144,8 @@ TEST_F(OptionsDialog, EachPickSetsLayoutAndTexts) {
 }
 
 TEST_F(OptionsDialog, EveryWayOfClosingStoresTheSettings) {
-    for (const CloseBy closeBy : {CloseBy::Ok, CloseBy::CloseBox, CloseBy::Escape}) {
+    for (const CloseBy closeBy :
+         {CloseBy::Ok, CloseBy::CloseBox, CloseBy::Escape, CloseBy::EnterOnOk}) {
         SCOPED_TRACE(static_cast<int>(closeBy));
         const std::string fill = "fill " + std::to_string(static_cast<int>(closeBy));
         ShowOptions(
@@ -152,6 +157,31 @@ TEST_F(OptionsDialog, EveryWayOfClosingStoresTheSettings) {
         EXPECT_EQ(Main().Settings().BrowserIndex, 1 + static_cast<int>(closeBy) % 2);
         EXPECT_EQ(Main().Settings().FillChars, fill);
     }
+}
+
+TEST_F(OptionsDialog, EnterInAnEditOrTheBrowserBoxDoesNotClose) {
+    ShowOptions([](TFormVeld& veld) {
+        EXPECT_FALSE(veld.BtnOk->isDefault());
+        for (QWidget* control :
+             std::initializer_list<QWidget*>{veld.VeldInhoud, veld.CBBrowser, veld.EdtNC}) {
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_Return);
+            QTest::keyClick(control, Qt::Key_Enter);
+            EXPECT_TRUE(veld.isVisible()) << control->metaObject()->className();
+        }
+    });
+}
+
+TEST_F(OptionsDialog, RestoredFromMinimisedItKeepsWhatTheUserTyped) {
+    ShowOptions([](TFormVeld& veld) {
+        veld.VeldInhoud->setText("typed");
+        veld.showMinimized();
+        QTest::qWait(20);
+        veld.showNormal();
+        QTest::qWait(20);
+        EXPECT_EQ(veld.VeldInhoud->text(), "typed");
+    });
+    EXPECT_EQ(Main().Settings().FillChars, "typed");
 }
 
 TEST_F(OptionsDialog, ReopensAsItWasLeftWithoutRecomputingTheLayout) {

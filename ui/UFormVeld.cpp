@@ -5,6 +5,7 @@
 #include "ui/UMain.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,6 +64,10 @@ void TFormVeld::CreateControls() {
     CBBrowser->setItemDelegate(new FixedHeightItems(scale(kComboItemHeight), CBBrowser));
     BtnOk = new QPushButton(QStringLiteral("&Ok"), this);
     BtnOk->setGeometry(scale(QRect(5, 40, 211, 21)));
+    // No default button: Enter in an edit or the browser box does not close the dialog. The
+    // button itself still takes Enter when it has the focus, as well as Space.
+    BtnOk->setAutoDefault(false);
+    BtnOk->installEventFilter(this);
     EdtNC = new QLineEdit(this);
     EdtNC->setGeometry(scale(QRect(170, 15, 46, 21)));
     Label1 = MakeLabel(QStringLiteral("Browser:"), scale(QRect(10, 0, 41, 13)));
@@ -99,7 +104,11 @@ void TFormVeld::FormCreate() {
 
 void TFormVeld::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    RunGuarded([this] { FormActivate(); });
+    // A dialog restored from being minimised is shown again by the window system (a spontaneous
+    // event); that is no new showing, and what the user typed stays.
+    if (!event->spontaneous()) {
+        RunGuarded([this] { FormActivate(); });
+    }
 }
 
 void TFormVeld::FormActivate() {
@@ -125,6 +134,17 @@ void TFormVeld::CBBrowserChange() {
     if (picked == kNoFillBrowser) {
         VeldInhoud->clear();
     }
+}
+
+bool TFormVeld::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == BtnOk && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            BtnOk->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TFormVeld::BtnOkClick() {
