@@ -54,7 +54,7 @@ std::string DefaultOutputPath(const std::string& picture) {
 }
 
 int Convert(const Options& options, std::FILE* err, bool progress) {
-    SetUpSignalsForCommandLine();
+    SetUpSignalsForSaving();
     int status = 0;
     for (const auto& picture : options.pictures) {
         // Whatever fails, out of memory included, fails this picture alone; its temporary file

@@ -208,8 +208,12 @@ void AtomicFile::Commit() {
     }
 }
 
-void SetUpSignalsForCommandLine() {
+void SetUpSignalsForSaving() {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+            continue;
+        }
         std::signal(signal, RemoveTemporaryAndExit);
     }
     std::signal(SIGXFSZ, SIG_IGN);

@@ -46,9 +46,10 @@ private:
 // Writes all of data to a file descriptor, or raises "Failed to Save Stream".
 void WriteAll(int fd, std::string_view data);
 
-// For command-line use: SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary file being
-// written before the program ends, and a write past the file-size limit (ulimit -f) fails as
-// any failed write does instead of ending the program.
-void SetUpSignalsForCommandLine();
+// For both programs: SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary file being
+// written before the program ends (a signal ignored when the program started stays ignored, as
+// under nohup), and a write past the file-size limit (ulimit -f) fails as any failed write does
+// instead of ending the program.
+void SetUpSignalsForSaving();
 
 } // namespace quiltor

@@ -4,6 +4,8 @@
 #include "platform/PicturePreview.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 
 namespace quiltor {
@@ -54,6 +56,8 @@ QFileDialog& FileDialog::Dialog() {
 
 bool FileDialog::Execute() {
     QFileDialog& dialog = Dialog();
+    // Each dialog starts where it was used last, not where Qt's dialogs were last browsing.
+    dialog.setDirectory(folder_.isEmpty() ? QDir::currentPath() : folder_);
     if (!fileName_.empty()) {
         dialog.selectFile(QString::fromStdString(fileName_));
     }
@@ -71,6 +75,7 @@ bool FileDialog::Execute() {
         return false;
     }
     fileName_ = chosen.front().toStdString();
+    folder_ = QFileInfo(chosen.front()).absolutePath();
     return true;
 }
 

@@ -27,6 +27,8 @@ public:
     void SetFileName(std::string name) { fileName_ = std::move(name); }
 
     // Shows the dialog modally; true when the user chose a file, whose path FileName then holds.
+    // A FileName without a folder is looked for in the folder of the file chosen last in this
+    // dialog, or, before any, in the current folder.
     bool Execute();
 
 protected:
@@ -41,6 +43,7 @@ private:
     QStringList filters_;
     QFileDialog::AcceptMode mode_;
     std::string fileName_;
+    QString folder_; // of the file chosen last; empty before any
     std::unique_ptr<QFileDialog> dialog_;
 };
 

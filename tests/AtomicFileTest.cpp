@@ -74,7 +74,7 @@ TEST_F(AtomicFileTest, AnInterruptRemovesTheTemporaryFile) {
         if (child == 0) {
             const rlimit noCore{0, 0}; // SIGQUIT would leave one
             ::setrlimit(RLIMIT_CORE, &noCore);
-            SetUpSignalsForCommandLine();
+            SetUpSignalsForSaving();
             AtomicFile file((dir_ / "page.html").string());
             file.Write("half a page");
             std::raise(signal);
@@ -84,6 +84,28 @@ TEST_F(AtomicFileTest, AnInterruptRemovesTheTemporaryFile) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
         EXPECT_EQ(FilesInDir(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(AtomicFileTest, ASignalIgnoredAtStartStaysIgnored) {
+    // As under nohup, or for SIGINT in a script's background job.
+    for (const int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(signal, SIG_IGN);
+            SetUpSignalsForSaving();
+            AtomicFile file((dir_ / "page.html").string());
+            file.Write("a whole page");
+            std::raise(signal);
+            file.Commit();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(Read((dir_ / "page.html").string()), "a whole page");
     }
 }
 

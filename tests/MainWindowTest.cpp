@@ -421,6 +421,28 @@ TEST_F(MainWindow, SaveWritesTheConvertersBytesUnderTheNameChosen) {
     EXPECT_FALSE(fs::exists(page));
 }
 
+TEST_F(MainWindow, TheSaveDialogStartsWhereTheLastSaveWent) {
+    Start();
+    Open(Suite("pal8.bmp"));
+    CreateTable();
+    const auto saveIn = [&](const fs::path& expectedFolder, const fs::path& page) {
+        Dialogs().Then([&](QDialog& dialog) {
+            auto& files = dynamic_cast<QFileDialog&>(dialog);
+            EXPECT_EQ(files.directory().absolutePath().toStdString(), expectedFolder.string());
+            files.selectFile(QString::fromStdString(page.string()));
+            return static_cast<int>(QDialog::Accepted);
+        });
+        Main().Save1->trigger();
+        EXPECT_TRUE(fs::exists(page));
+    };
+    fs::create_directory(dir_ / "pages");
+    // Before any save, the current folder, though a picture was opened from another.
+    saveIn(dir_, dir_ / "pages" / "one.html");
+    saveIn(dir_ / "pages", dir_ / "two.html");
+    Open(Suite("rgb24.bmp"));
+    saveIn(dir_, dir_ / "three.html");
+}
+
 TEST_F(MainWindow, SaveShowsWhyAFileCannotBeMadeAndKeepsTheDocument) {
     Start();
     Open(Suite("pal8.bmp"));

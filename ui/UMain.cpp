@@ -254,8 +254,11 @@ void TMainForm::MakePlainTable() {
 
 void TMainForm::RunWriter(void (*writer)(conversion::TableTarget&,
                                          const conversion::ConversionSettings&)) {
-    // While the writer runs only the status bar is repainted; painting the pane as well would
-    // slow the writer down by half. Panes and counters show where it ended however it ends.
+    // The writer takes no events until it ends: the window is painted once before, so nothing
+    // of a message box just closed stays on it. While the writer runs only the status bar is
+    // repainted; painting the pane as well would slow the writer down by half. Panes and
+    // counters show where it ended however it ends.
+    repaint();
     const auto finish = [this] {
         MHTML->setUpdatesEnabled(true);
         StatusBar->ShowCounters();

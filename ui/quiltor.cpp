@@ -1,14 +1,19 @@
+#include "platform/AtomicFile.h"
+#include "platform/NoSettings.h"
 #include "ui/Program.h"
 
 #include <QApplication>
 
 int main() {
+    // A save cut short by a signal or the file-size limit leaves no temporary file behind.
+    quiltor::SetUpSignalsForSaving();
     // The program reads no arguments; Qt is not handed any to read either.
     char name[] = "quiltor";
     char* arguments[] = {name, nullptr};
     int count = 1;
     QApplication application(count, arguments);
     QApplication::setApplicationName(QStringLiteral("Quiltor"));
+    quiltor::KeepNoSettings();
 
     quiltor::ui::Program program;
     program.MainForm.show();
