@@ -1,36 +1,46 @@
 #include "platform/FormLayout.h"
 
+#include "platform/WindowFrame.h"
+
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <cmath>
 
 namespace quiltor {
 
 namespace {
 
-// The window system's frame around a top-level window; none before the window appears.
-QMargins FrameMargins(const QWidget& window) {
-    const QRect frame = window.frameGeometry();
-    const QRect client = window.geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(),
-            frame.right() - client.right(), frame.bottom() - client.bottom()};
+// Pixels per inch of the screen the windows were designed for.
+constexpr double kDesignDotsPerInch = 96.0;
+
+// The screen's logical pixels per inch over those the windows were designed for.
+double ScreenScale() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->logicalDotsPerInchY() / kDesignDotsPerInch : 1.0;
 }
 
 } // namespace
 
 QFont FormFont() {
+    // Liberation Sans has Arial's metrics; 10 pixels high, the captions fit the widths the
+    // windows were designed with ("Fill chars:" in 44 pixels, "Netscape & IE 3" in the browser
+    // box), as the designed font's did at 11.
+    constexpr double kPixelSize = 10;
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-                      QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+    font.setFamilies(
+        {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"), QStringLiteral("Arial")});
     font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
+    font.setPixelSize(static_cast<int>(std::lround(kPixelSize * ScreenScale())));
     return font;
 }
 
-DesignScale::DesignScale(const QFont& font) : textHeight_(QFontMetrics(font).height()) {}
+DesignScale::DesignScale()
+    : textHeight_(static_cast<int>(std::lround(kDesignTextHeight * ScreenScale()))) {}
 
 int DesignScale::operator()(int designPixels) const {
     if (textHeight_ == kDesignTextHeight || textHeight_ <= 0) {
@@ -44,36 +54,49 @@ QRect DesignScale::operator()(const QRect& design) const {
             (*this)(design.height())};
 }
 
-FormPlacement::FormPlacement(QWidget& form, QSize outerSize)
-    : QObject(&form), form_(form), outerSize_(outerSize) {
-    form_.resize(outerSize_);
-    form_.installEventFilter(this);
+FramePlacement::FramePlacement(QWidget& window, std::optional<QSize> outerSize, When when)
+    : QObject(&window), window_(window), outerSize_(outerSize), when_(when) {
+    if (outerSize_) {
+        window_.resize(*outerSize_);
+    }
+    window_.installEventFilter(this);
 }
 
-bool FormPlacement::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != &form_) {
+FramePlacement::~FramePlacement() {
+    Settle();
+}
+
+void FramePlacement::Place() {
+    const std::optional<QMargins> frame = ReportedFrame(window_);
+    Apply(frame.value_or(QMargins()));
+    if (frame) {
+        Settle();
+    } else if (!awaitingFrame_) {
+        awaitingFrame_ = true;
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+}
+
+bool FramePlacement::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &window_) {
         return QObject::eventFilter(watched, event);
     }
     switch (event->type()) {
     case QEvent::Show:
-        if (stage_ == Stage::NotShown) {
-            stage_ = Stage::FirstShowing;
-            Apply();
+        if (when_ == When::FirstShowing && !shown_ && !event->spontaneous()) {
+            shown_ = true;
+            Place();
         }
         break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowActivate:
-        if (stage_ == Stage::FirstShowing && FrameMargins(form_) != applied_) {
-            Apply();
-            // The frame is known now; the user places the window from here on.
-            stage_ = Stage::Placed;
+        if (awaitingFrame_) {
+            PlaceIfFrameKnown();
         }
         break;
     case QEvent::Hide:
-        if (stage_ == Stage::FirstShowing) {
-            stage_ = Stage::Placed;
-        }
+        Settle();
         break;
     default:
         break;
@@ -81,15 +104,40 @@ bool FormPlacement::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void FormPlacement::Apply() {
-    applied_ = FrameMargins(form_);
-    form_.resize(outerSize_.shrunkBy(applied_));
-    const QScreen* screen = form_.screen() ? form_.screen() : QGuiApplication::primaryScreen();
+bool FramePlacement::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (awaitingFrame_ && IsFrameReport(window_, eventType, message)) {
+        PlaceIfFrameKnown();
+    }
+    return false;
+}
+
+void FramePlacement::PlaceIfFrameKnown() {
+    if (const std::optional<QMargins> frame = ReportedFrame(window_)) {
+        if (*frame != applied_) {
+            Apply(*frame);
+        }
+        Settle();
+    }
+}
+
+void FramePlacement::Apply(QMargins frame) {
+    applied_ = frame;
+    const QSize outer = outerSize_.value_or(window_.size().grownBy(frame));
+    QRect outerRect(QPoint(0, 0), outer);
+    const QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
     if (screen != nullptr) {
-        QRect outer(QPoint(0, 0), outerSize_);
-        outer.moveCenter(screen->availableGeometry().center());
-        // move() places the frame's top-left corner.
-        form_.move(outer.topLeft());
+        outerRect.moveCenter(screen->availableGeometry().center());
+    }
+    // The window's own area, inside the frame: placed where it is asked for, unlike a move,
+    // which Qt works out from the frame it last knew.
+    window_.setGeometry(
+        QRect(outerRect.topLeft() + QPoint(frame.left(), frame.top()), outer.shrunkBy(frame)));
+}
+
+void FramePlacement::Settle() {
+    if (awaitingFrame_) {
+        awaitingFrame_ = false;
+        QCoreApplication::instance()->removeNativeEventFilter(this);
     }
 }
 

@@ -1,23 +1,26 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QMargins>
 #include <QObject>
 #include <QRect>
 #include <QSize>
+#include <optional>
 
 class QFont;
 class QWidget;
 
 namespace quiltor {
 
-// The windows' font: a sans-serif font 11 pixels high.
+// The windows' font: a sans-serif font whose captions fit the widths they were designed for.
 QFont FormFont();
 
-// Positions and sizes as a form description gives them, for a font whose text is 13 pixels high;
-// with another text height they scale by that height over 13, as the windows' controls do.
+// Positions and sizes as a form description gives them, for a screen of 96 pixels per inch on
+// which the windows' text is 13 pixels high; on a screen where it is higher or lower they scale
+// by that height over 13, as the windows' controls do.
 class DesignScale {
 public:
-    explicit DesignScale(const QFont& font);
+    DesignScale(); // for the screen the windows are on
     explicit DesignScale(int textHeight) : textHeight_(textHeight) {}
 
     int operator()(int designPixels) const;
@@ -28,24 +31,36 @@ private:
     int textHeight_;
 };
 
-// Gives a top-level window its outer size, frame included where the window system reports one,
-// and centres it on the screen when it is first shown; later showings keep the place where it
-// was hidden. Window systems report the frame only after the window appears, so during the
-// first showing size and place are set again when the frame becomes known.
-class FormPlacement final : public QObject {
+// Puts a top-level window at the centre of its screen with its frame, giving the frame an outer
+// size where one is asked for. The frame is known only once the window manager has framed the
+// window, after it appeared: until then the window is placed as if it had none, and placed again
+// as soon as the frame is reported. From then on the user places the window, and a move sticks.
+class FramePlacement final : public QObject, private QAbstractNativeEventFilter {
 public:
-    FormPlacement(QWidget& form, QSize outerSize);
+    // Forms are placed at their first showing; later showings keep the place where they were
+    // hidden. Message boxes are placed on request, once their own size is known.
+    enum class When { FirstShowing, OnRequest };
+
+    FramePlacement(QWidget& window, std::optional<QSize> outerSize, When when);
+    ~FramePlacement() override;
+
+    void Place();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Apply();
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    void PlaceIfFrameKnown();
+    void Apply(QMargins frame);
+    void Settle();
 
-    QWidget& form_;
-    QSize outerSize_;
+    QWidget& window_;
+    std::optional<QSize> outerSize_;
+    When when_;
+    bool shown_ = false;
+    bool awaitingFrame_ = false;
     QMargins applied_;
-    enum class Stage { NotShown, FirstShowing, Placed } stage_ = Stage::NotShown;
 };
 
 } // namespace quiltor

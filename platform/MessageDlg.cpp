@@ -1,29 +1,33 @@
 #include "platform/MessageDlg.h"
 
+#include "platform/FormLayout.h"
 #include "platform/ModalDialogs.h"
 
-#include <QGuiApplication>
-#include <QScreen>
+#include <QShowEvent>
 
 namespace quiltor {
 
 namespace {
 
-// A message box that places itself at the centre of its screen once its size is known.
+// A message box that places itself at the centre of its screen, frame and all, once its size is
+// known.
 class CentredMessageBox final : public QMessageBox {
 public:
-    using QMessageBox::QMessageBox;
+    CentredMessageBox(Icon icon, const QString& caption, const QString& text,
+                      StandardButtons buttons)
+        : QMessageBox(icon, caption, text, buttons),
+          placement_(*this, std::nullopt, FramePlacement::When::OnRequest) {}
 
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
-        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-        if (screen != nullptr) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
+        if (!event->spontaneous()) {
+            placement_.Place();
         }
     }
+
+private:
+    FramePlacement placement_;
 };
 
 // Every kind of line break as one line feed.

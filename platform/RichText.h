@@ -11,15 +11,20 @@
 // Read from and written to RTF here, without any toolkit, so that the reader can be fuzzed alone.
 namespace quiltor {
 
+// The kind of face a document's font table gives a font (\\fnil, \\froman, \\fswiss, ...): what
+// stands in for the font where it is missing.
+enum class FontFamily { Unknown, Roman, Swiss, Modern, Script, Decor, Tech };
+
 struct RichFormat {
     bool bold = false;
     bool italic = false;
     bool underline = false;
     bool strike = false;
-    int halfPoints = 24;                    // font size in half points (12 pt)
-    std::string font;                       // empty: the pane's default font
-    std::optional<std::uint32_t> colour;    // 0xRRGGBB; none: the default text colour
-    std::optional<std::uint32_t> highlight; // 0xRRGGBB background; none: no highlight
+    int halfPoints = 24;                     // font size in half points (12 pt)
+    std::string font;                        // empty: the pane's default font
+    FontFamily family = FontFamily::Unknown; // of the font
+    std::optional<std::uint32_t> colour;     // 0xRRGGBB; none: the default text colour
+    std::optional<std::uint32_t> highlight;  // 0xRRGGBB background; none: no highlight
 
     bool operator==(const RichFormat&) const = default;
 };

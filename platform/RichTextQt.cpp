@@ -1,6 +1,7 @@
 #include "platform/RichTextQt.h"
 
 #include <QColor>
+#include <QFont>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -54,6 +55,70 @@ std::uint32_t FromColour(const QColor& colour) {
            static_cast<std::uint32_t>(colour.blue());
 }
 
+// Free faces with the metrics of the fonts documents name most, so that text written for those
+// fonts takes the room it was written for.
+struct MetricCompatible {
+    const char* name;
+    const char* face;
+};
+constexpr MetricCompatible kMetricCompatible[] = {
+    {"Arial", "Liberation Sans"},
+    {"Helvetica", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},
+};
+
+// What stands in for a font of a family the system does not have, and what Qt looks for then.
+struct FamilyFace {
+    FontFamily family;
+    const char* face;
+    QFont::StyleHint hint;
+};
+constexpr FamilyFace kFamilyFaces[] = {
+    {FontFamily::Roman, "Liberation Serif", QFont::Serif},
+    {FontFamily::Swiss, "Liberation Sans", QFont::SansSerif},
+    {FontFamily::Modern, "Liberation Mono", QFont::TypeWriter},
+    {FontFamily::Script, nullptr, QFont::Cursive},
+    {FontFamily::Decor, nullptr, QFont::Decorative},
+};
+
+// The font a document names, then a face with its metrics, then one of its family.
+QStringList FacesFor(const RichFormat& format) {
+    QStringList faces{QString::fromStdString(format.font)};
+    for (const MetricCompatible& known : kMetricCompatible) {
+        if (faces.front().compare(QLatin1String(known.name), Qt::CaseInsensitive) == 0) {
+            faces.append(QLatin1String(known.face));
+        }
+    }
+    for (const FamilyFace& family : kFamilyFaces) {
+        if (family.family == format.family && family.face != nullptr) {
+            faces.append(QLatin1String(family.face));
+        }
+    }
+    faces.removeDuplicates();
+    return faces;
+}
+
+QFont::StyleHint HintFor(FontFamily family) {
+    for (const FamilyFace& face : kFamilyFaces) {
+        if (face.family == family) {
+            return face.hint;
+        }
+    }
+    return QFont::AnyStyle;
+}
+
+FontFamily FamilyFor(QFont::StyleHint hint) {
+    for (const FamilyFace& face : kFamilyFaces) {
+        if (face.hint == hint) {
+            return face.family;
+        }
+    }
+    return FontFamily::Unknown;
+}
+
 QTextCharFormat ToQt(const RichFormat& format) {
     QTextCharFormat qt;
     qt.setFontWeight(format.bold ? QFont::Bold : QFont::Normal);
@@ -62,7 +127,8 @@ QTextCharFormat ToQt(const RichFormat& format) {
     qt.setFontStrikeOut(format.strike);
     qt.setFontPointSize(format.halfPoints / 2.0);
     if (!format.font.empty()) {
-        qt.setFontFamilies({QString::fromStdString(format.font)});
+        qt.setFontFamilies(FacesFor(format));
+        qt.setFontStyleHint(HintFor(format.family));
     }
     if (format.colour) {
         qt.setForeground(ToColour(*format.colour));
@@ -85,6 +151,7 @@ RichFormat FromQt(const QTextCharFormat& qt) {
     const QStringList families = qt.fontFamilies().toStringList();
     if (!families.isEmpty()) {
         format.font = families.front().toStdString();
+        format.family = FamilyFor(qt.fontStyleHint());
     }
     if (qt.foreground().style() != Qt::NoBrush) {
         format.colour = FromColour(qt.foreground().color());

@@ -156,6 +156,7 @@ std::uint32_t RtfBuilder::CurrentFormat() {
     format.halfPoints = ch.halfPoints;
     if (const std::string* name = tables_.FontName(ch.font)) {
         format.font = *name;
+        format.family = tables_.FamilyOfFont(ch.font);
     }
     format.colour = tables_.Colour(ch.colour);
     format.highlight = tables_.Colour(ch.highlight);
@@ -267,6 +268,12 @@ void RtfBuilder::SetDefaultFont(int font) {
 void RtfBuilder::SetFontCharset(int charset) {
     if (state_.destination == Destination::FontTable) {
         tables_.SetFontCodePage(CharsetCodePage(charset));
+    }
+}
+
+void RtfBuilder::SetFontFamily(int family) {
+    if (state_.destination == Destination::FontTable) {
+        tables_.SetFontFamily(static_cast<FontFamily>(family));
     }
 }
 

@@ -55,6 +55,7 @@ public:
     void SetCodePage(int codePage);
     void SetDefaultFont(int font);
     void SetFontCharset(int charset);
+    void SetFontFamily(int family);
     void StartFontTable(int);
     void StartColourTable(int);
     void SkipDestination(int);

@@ -44,6 +44,12 @@ void RtfTables::SetFontCodePage(int codePage) {
     }
 }
 
+void RtfTables::SetFontFamily(FontFamily family) {
+    if (fontOpen_) {
+        font_.family = family;
+    }
+}
+
 void RtfTables::StartColourTable() {
     red_ = green_ = blue_ = -1;
 }
@@ -71,6 +77,11 @@ const std::string* RtfTables::FontName(int number) const {
 int RtfTables::FontCodePage(int number) const {
     const auto font = fonts_.find(number);
     return font == fonts_.end() ? 0 : font->second.codePage;
+}
+
+FontFamily RtfTables::FamilyOfFont(int number) const {
+    const auto font = fonts_.find(number);
+    return font == fonts_.end() ? FontFamily::Unknown : font->second.family;
 }
 
 std::optional<std::uint32_t> RtfTables::Colour(int index) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RichText.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -20,6 +22,7 @@ public:
     // Printable characters only, and not without end.
     void AppendToFontName(std::string_view text);
     void SetFontCodePage(int codePage);
+    void SetFontFamily(FontFamily family);
     // The code page of the font being read, or read last.
     int CurrentFontCodePage() const { return font_.codePage; }
 
@@ -33,6 +36,7 @@ public:
     // What the text refers to; nothing for a font or colour the tables do not have.
     const std::string* FontName(int number) const;
     int FontCodePage(int number) const;
+    FontFamily FamilyOfFont(int number) const;
     std::optional<std::uint32_t> Colour(int index) const;
 
     // Counts every change of the tables, so that formats made from them can be kept until then.
@@ -42,6 +46,7 @@ private:
     struct Font {
         std::string name;
         int codePage = 0;
+        FontFamily family = FontFamily::Unknown;
     };
     static int Channel(int value);
 

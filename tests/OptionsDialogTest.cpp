@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 namespace quiltor {
@@ -107,6 +109,56 @@ TEST_F(OptionsDialog, FirstShowsTheDesignedLayoutWithTheStartSettings) {
               static_cast<QWidget*>(shown.EdtNC)}) {
             next = next->nextInFocusChain();
             EXPECT_EQ(next, expected);
+        }
+    });
+}
+
+// The first and last columns of a widget, in its window's coordinates, where anything but the
+// window's background is painted.
+std::pair<int, int> InkedColumns(QWidget& widget) {
+    const QImage shot = widget.grab().toImage();
+    const QRgb background = widget.palette().color(QPalette::Window).rgb();
+    int first = shot.width();
+    int last = -1;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (shot.pixel(x, y) != background) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+    }
+    const int left = widget.mapTo(widget.window(), QPoint(0, 0)).x();
+    return {left + first, left + last};
+}
+
+TEST_F(OptionsDialog, CaptionsStandApartAndWhole) {
+    ShowOptions([](TFormVeld& veld) {
+        // In the row of captions, each one is painted within the width it was designed for, with
+        // blank columns before the next.
+        const std::pair<QLabel*, QRect> captions[] = {{veld.Label1, {10, 0, 41, 13}},
+                                                      {veld.Label2, {120, 0, 44, 13}},
+                                                      {veld.LToprow, {170, 0, 42, 13}}};
+        int previousEnd = 0;
+        for (const auto& [label, designed] : captions) {
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), designed.width());
+            const auto [first, last] = InkedColumns(*label);
+            EXPECT_GE(first, designed.left());
+            EXPECT_LE(last, designed.right());
+            EXPECT_GT(first, previousEnd + 1);
+            previousEnd = last;
+        }
+        // The browser box shows each entry whole.
+        QStyleOptionComboBox option;
+        option.initFrom(veld.CBBrowser);
+        const QRect field = veld.CBBrowser->style()->subControlRect(
+            QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, veld.CBBrowser);
+        for (int entry = 0; entry < veld.CBBrowser->count(); ++entry) {
+            EXPECT_LE(
+                veld.CBBrowser->fontMetrics().horizontalAdvance(veld.CBBrowser->itemText(entry)),
+                field.width())
+                << veld.CBBrowser->itemText(entry).toStdString();
         }
     });
 }

@@ -77,7 +77,8 @@ TEST(DesignScale, ScalesByTheTextHeightOverThirteen) {
     EXPECT_EQ(DesignScale(13)(105), 105);
     EXPECT_EQ(DesignScale(16)(105), 129);
     EXPECT_EQ(DesignScale(16)(QRect(10, 0, 41, 13)), QRect(12, 0, 50, 16));
-    EXPECT_EQ(DesignScale(FormFont())(200), 200 * QFontMetrics(FormFont()).height() / 13);
+    // The test screen has 96 pixels per inch, the screen the windows were designed for.
+    EXPECT_EQ(DesignScale()(200), 200);
 }
 
 TEST(StatusPanels, CountersShowTheirLastNumbers) {

@@ -77,6 +77,7 @@ TEST(RtfReader, FormatsOfSmallDocuments) {
     const auto format = [](auto change) {
         RichFormat f;
         f.font = "Arial";
+        f.family = FontFamily::Swiss;
         change(f);
         return f;
     };
@@ -94,6 +95,7 @@ TEST(RtfReader, FormatsOfSmallDocuments) {
     const std::vector<RichRun> secondRuns = document.Runs(1);
     ASSERT_EQ(secondRuns.size(), 3u);
     EXPECT_EQ(secondRuns[0].format.font, "Times New Roman");
+    EXPECT_EQ(secondRuns[0].format.family, FontFamily::Roman);
     EXPECT_EQ(secondRuns[0].format.colour, 0xFF0000u);
     EXPECT_EQ(secondRuns[0].format.halfPoints, 40);
     EXPECT_EQ(secondRuns[1].format.highlight, 0x0000FFu);
@@ -114,6 +116,7 @@ RichDocument Sample() {
     fancy.bold = fancy.italic = fancy.underline = fancy.strike = true;
     fancy.halfPoints = 36;
     fancy.font = "Courier New";
+    fancy.family = FontFamily::Modern;
     fancy.colour = 0x12AB34;
     fancy.highlight = 0xFFFF00;
     RichFormat heading = plain;

@@ -7,7 +7,9 @@
 #include "platform/RichTextQt.h"
 #include "tests/TempDirTest.h"
 
+#include <QFontInfo>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <Qsci/qsciscintilla.h>
 #include <filesystem>
@@ -227,6 +229,26 @@ TEST_F(Pane, ShipsAFormattedAboutDocument) {
     }
     EXPECT_TRUE(italic);
     EXPECT_NE(pane_.Text().find("<div style=\"width:1px;height:1px\"></div>"), std::string::npos);
+}
+
+TEST_F(Pane, DocumentFontsShowInFacesOfTheirMetricsOrFamily) {
+    pane_.EnterAboutMode(Write("fonts.rtf",
+                               R"({\rtf1\ansi{\fonttbl{\f0\fswiss Arial;})"
+                               R"({\f1\froman Times New Roman;}{\f2\fmodern Courier New;})"
+                               R"({\f3\fswiss Tahoma;}{\f4\froman Garamond;}})"
+                               R"(\f0 a\f1 b\f2 c\f3 d\f4 e\par})"));
+    const QTextBlock block = pane_.RichView()->document()->firstBlock();
+    std::vector<std::string> faces;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        faces.push_back(QFontInfo(it.fragment().charFormat().font()).family().toStdString());
+    }
+    EXPECT_EQ(faces,
+              (std::vector<std::string>{"Liberation Sans", "Liberation Serif", "Liberation Mono",
+                                        "Liberation Sans", "Liberation Serif"}));
+    // The family is kept when the document is saved.
+    const RichDocument shown = FromTextDocument(*pane_.RichView()->document());
+    EXPECT_EQ(shown.Runs(0).at(3).format.font, "Tahoma");
+    EXPECT_EQ(shown.Runs(0).at(3).format.family, FontFamily::Swiss);
 }
 
 TEST_F(Pane, SavesTheAboutDocumentAsRtf) {

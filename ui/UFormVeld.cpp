@@ -50,12 +50,12 @@ TFormVeld::TFormVeld(TMainForm& mainForm)
     CreateControls();
     SetTabOrder();
     ConnectHandlers();
-    new FormPlacement(*this, kOuterSize);
+    new FramePlacement(*this, kOuterSize, FramePlacement::When::FirstShowing);
     RunGuarded([this] { FormCreate(); });
 }
 
 void TFormVeld::CreateControls() {
-    const DesignScale scale(font());
+    const DesignScale scale;
     VeldInhoud = new QLineEdit(this);
     VeldInhoud->setGeometry(scale(QRect(119, 15, 47, 21)));
     CBBrowser = new QComboBox(this);

@@ -44,7 +44,7 @@ TMainForm::TMainForm() {
     CreateDialogs();
     ConnectHandlers();
     AcceptFileDrops();
-    new FormPlacement(*this, kOuterSize);
+    new FramePlacement(*this, kOuterSize, FramePlacement::When::FirstShowing);
     MHTML->setFocus();
     RunGuarded([this] { FormCreate(); });
 }
@@ -84,7 +84,7 @@ void TMainForm::CreateMenus() {
 }
 
 void TMainForm::CreatePanes() {
-    const DesignScale scale(font());
+    const DesignScale scale;
     ImgInput = new ImageControl;
     ImgInput->SetSize(scale(kImageSideAtStart), scale(kImageSideAtStart));
     SBImage = new QScrollArea;
@@ -109,7 +109,7 @@ void TMainForm::CreatePanes() {
 
 void TMainForm::CreateStatusBar() {
     StatusBar = new StatusPanels;
-    StatusBar->setFixedHeight(DesignScale(font())(kStatusBarHeight));
+    StatusBar->setFixedHeight(DesignScale()(kStatusBarHeight));
     for (const int panel : {kColumnPanel, kRowPanel, kWidthPanel, kHeightPanel}) {
         StatusBar->SetPanelText(panel, QStringLiteral("0"));
     }
