@@ -2,7 +2,10 @@
 
 #include "platform/FormLayout.h"
 #include "platform/ModalDialogs.h"
+#include "platform/WindowFrame.h"
 
+#include <QAbstractButton>
+#include <QCloseEvent>
 #include <QShowEvent>
 
 namespace quiltor {
@@ -16,9 +19,17 @@ public:
     CentredMessageBox(Icon icon, const QString& caption, const QString& text,
                       StandardButtons buttons)
         : QMessageBox(icon, caption, text, buttons),
-          placement_(*this, std::nullopt, FramePlacement::When::OnRequest) {}
+          placement_(*this, std::nullopt, FramePlacement::When::OnRequest) {
+        connect(this, &QMessageBox::buttonClicked, this, [this] { NoteClosingFrame(*this); });
+    }
 
 protected:
+    // The window manager's frame outlasts the box a moment; it is noted while the box is still
+    // in it, before an answer (a button, Enter, Escape or the close box) hides the box.
+    void closeEvent(QCloseEvent* event) override {
+        NoteClosingFrame(*this);
+        QMessageBox::closeEvent(event);
+    }
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
         if (!event->spontaneous()) {

@@ -1,6 +1,10 @@
 #include "platform/ModalDialogs.h"
 
+#include "platform/WindowFrame.h"
+
+#include <QCoreApplication>
 #include <QDialog>
+#include <QWidget>
 
 namespace quiltor {
 
@@ -18,6 +22,14 @@ ModalRunner* current = &execRunner;
 
 int ShowModal(QDialog& dialog) {
     return current->Run(dialog);
+}
+
+void PaintUncovered(QWidget& window) {
+    // Once the frame is gone, the window system's report of what it uncovered is handled too.
+    if (AwaitClosedFrame()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    window.repaint();
 }
 
 ScopedModalRunner::ScopedModalRunner(ModalRunner& runner) : previous_(current) {

@@ -1,6 +1,7 @@
 #pragma once
 
 class QDialog;
+class QWidget;
 
 namespace quiltor {
 
@@ -15,6 +16,11 @@ public:
 
 // Runs dialog with the runner in place: by default QDialog::exec().
 int ShowModal(QDialog& dialog);
+
+// Paints a window whole once the window manager has taken away the frame of the message box
+// closed last: for work that takes no events for a while, which would otherwise leave the box's
+// picture on the window until it ends. No input is taken meanwhile.
+void PaintUncovered(QWidget& window);
 
 // Puts a runner in place for as long as this object lives.
 class ScopedModalRunner {

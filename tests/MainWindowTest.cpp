@@ -448,8 +448,8 @@ TEST_F(MainWindow, SaveShowsWhyAFileCannotBeMadeAndKeepsTheDocument) {
     Open(Suite("pal8.bmp"));
     CreateTable();
     const std::string table = PaneText();
-    // No file can be made in /proc.
-    const std::string nowhere = "/proc/page.html";
+    // No file can be made inside a file, whoever runs the test.
+    const std::string nowhere = Write("file", "") + "/page.html";
     Dialogs().Choose(nowhere);
     EXPECT_EQ(Refused([&] { Main().Save1->trigger(); }), "Cannot create file " + nowhere + ".");
     EXPECT_EQ(PaneText(), table);

@@ -258,7 +258,7 @@ void TMainForm::RunWriter(void (*writer)(conversion::TableTarget&,
     // of a message box just closed stays on it. While the writer runs only the status bar is
     // repainted; painting the pane as well would slow the writer down by half. Panes and
     // counters show where it ended however it ends.
-    repaint();
+    PaintUncovered(*this);
     const auto finish = [this] {
         MHTML->setUpdatesEnabled(true);
         StatusBar->ShowCounters();
