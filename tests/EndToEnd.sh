@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# The real window on a virtual display, used with the keyboard alone as a user would: open a
-# picture through the open dialog, create the table, save it through the save dialog, and
-# compare the page byte for byte with quiltor-convert's for the same picture and settings; then
-# change the options in their dialog and do it again.
+# The real window on a virtual display with a window manager, used with the keyboard alone as a
+# user would:
+# - started 20 times, its frame has its size and stands at the centre of the screen, and a move
+#   the user makes sticks;
+# - keys go to the text pane at start and after Create Table, and what is typed there is saved;
+# - open a picture through the open dialog, create the table, save it through the save dialog,
+#   and compare the page byte for byte with quiltor-convert's for the same picture and settings;
+# - the options dialog keeps its fill text when minimised and restored, and Enter closes it only
+#   from its button; with the options changed, the page again equals the converter's;
+# - a save past the file-size limit is refused in a box, leaves nothing behind and keeps the
+#   pane, which a later save writes whole;
+# - no picture of the clearing question stays on the window while a long table is written;
+# - nothing is written to the user's home folder.
 #
 #   EndToEnd.sh BIN_DIR PICTURE WORK_DIR
 set -euo pipefail
@@ -44,10 +53,22 @@ xdotool getdisplaygeometry >/dev/null 2>&1 || fail "the virtual display did not 
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 0.5
+read -r screen_width screen_height < <(xdotool getdisplaygeometry)
 
-# Waits until a window of this title is shown, or until it is gone.
+# The program runs with a home folder of its own, which must stay empty.
+home="$work/home"
+mkdir -p "$home" "$work/runtime"
+chmod 700 "$work/runtime"
+run_quiltor() {
+    (cd "$work" && exec env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME \
+        HOME="$home" XDG_RUNTIME_DIR="$work/runtime" "$bin/quiltor") >>"$work/quiltor.log" 2>&1 &
+    quiltor=$!
+    pids+=($quiltor)
+}
+
+# The id of the window of this title once it is shown, or a failure.
 shown() {
-    timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" >/dev/null ||
+    timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1 ||
         fail "no window '$1'"
 }
 gone() {
@@ -56,6 +77,28 @@ gone() {
         sleep 0.1
     done
     fail "window '$1' stays"
+}
+# Fails when the window of this title goes away within a moment.
+stays() {
+    sleep 0.5
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || fail "window '$1' closed: $2"
+}
+# A window's frame as the window manager draws it: left, top, width and height.
+frame_of() {
+    local x y width height left right top bottom
+    read -r x y width height < <(xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4}
+        /Absolute upper-left Y/ {y = $4} /Width:/ {w = $2} /Height:/ {h = $2}
+        END {print x, y, w, h}')
+    IFS=', ' read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //')
+    echo $((x - left)) $((y - top)) $((width + left + right)) $((height + top + bottom))
+}
+# Fails unless the frame stands at the centre of the screen, a pixel either way.
+centred() {
+    local x y width height
+    read -r x y width height < <(frame_of "$1")
+    local dx=$((2 * x + width - screen_width)) dy=$((2 * y + height - screen_height))
+    [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] ||
+        fail "$2 at $x,$y ($width x $height) is not centred on $screen_width x $screen_height"
 }
 # Waits until a file exists: pages are renamed into place only when complete.
 written() {
@@ -70,45 +113,113 @@ keys() {
 }
 # Types a path into the file dialog shown, replacing the name it suggests.
 choose() {
-    shown "$1"
+    shown "$1" >/dev/null
     keys ctrl+a
     xdotool type --delay 10 "$2"
     sleep 0.3
     keys Return
     gone "$1"
 }
+# Waits until the window takes keys again: File info answers once a command has ended.
+idle() {
+    keys alt+i f
+    shown Information >/dev/null
+    keys Escape
+    gone Information
+}
+# A 24-bit bitmap of random pixels: its run-length page has a cell per pixel.
+noise_bitmap() {
+    local width=$1 height=$2 data=$(($1 * $2 * 3))
+    le() {
+        local value=$1 bytes=$2 out=""
+        for _ in $(seq "$bytes"); do
+            out+=$(printf '\\x%02x' $((value & 255)))
+            value=$((value >> 8))
+        done
+        printf "$out"
+    }
+    {
+        printf 'BM'
+        le $((54 + data)) 4; le 0 4; le 54 4
+        le 40 4; le "$width" 4; le "$height" 4; le 1 2; le 24 2; le 0 4; le "$data" 4
+        le 0 4; le 0 4; le 0 4; le 0 4
+        head -c "$data" /dev/urandom
+    } >"$3"
+}
 
 cp "$picture" "$work/photo.bmp"
 cp "$bin/quiltor.rtf" "$work/"
-(cd "$work" && exec "$bin/quiltor") >"$work/quiltor.log" 2>&1 &
-quiltor=$!
-pids+=($quiltor)
-shown "Quiltor Converter V1.1"
 
-# Start-up settings: a run-length table without fill text or top row.
+# Every start: the frame is 544 x 375 at the centre of the screen.
+for start in $(seq 20); do
+    run_quiltor
+    main=$(shown "Quiltor Converter V1.1")
+    sleep 0.3
+    read -r _ _ width height < <(frame_of "$main")
+    [ "$width.$height" = "544.375" ] || fail "start $start: the frame is $width x $height"
+    centred "$main" "start $start: the window"
+    if [ "$start" -lt 20 ]; then
+        kill "$quiltor"
+        wait "$quiltor" 2>/dev/null || true
+    fi
+done
+# A move the user makes sticks.
+xdotool windowmove "$main" 100 80
+sleep 1
+read -r x y _ _ < <(frame_of "$main")
+[ "$x.$y" != "$(((screen_width - 544) / 2)).$(((screen_height - 375) / 2))" ] ||
+    fail "the window went back to the centre after a move"
+xdotool windowmove "$main" 368 324
+sleep 0.5
+
+# At start the keys go to the about document: Page Down scrolls it.
+"$bin/quiltor_screen_probe" save "$work/before.png"
+keys Next
+sleep 0.5
+"$bin/quiltor_screen_probe" save "$work/after.png"
+cmp -s "$work/before.png" "$work/after.png" && fail "Page Down did not scroll the about document"
+
+# Start-up settings: a run-length table without fill text or top row. The keys go to the table
+# once it is written: what is typed goes below it and is saved as it stands, without a line
+# break after it.
 keys ctrl+o
 choose Open "$work/photo.bmp"
 keys F5
+xdotool type --delay 10 "typed"
 keys ctrl+s
 choose "Save As" "$work/window1.html"
 written "$work/window1.html"
 "$bin/quiltor-convert" -o "$work/convert1.html" "$work/photo.bmp"
+printf 'typed' >>"$work/convert1.html"
 cmp "$work/window1.html" "$work/convert1.html" || fail "the first page differs"
 
-# Options: fill text "x", the browser "Netscape & IE 3" (the entry below the first), top-row
-# text "tt", closed with Enter; then compression off.
+# Options: fill text "x"; Enter in the fill edit leaves the dialog open, and so does minimising
+# and restoring it, which keeps the fill text. Then the browser "Netscape & IE 3" (the entry
+# below the first) and top-row text "tt", where Enter does not close it either; Enter on OK
+# does. Then compression off.
 keys alt+o b
-shown "Enter Table field input"
+options=$(shown "Enter Table field input")
+centred "$options" "the options dialog"
 xdotool type --delay 10 "x"
+keys Return
+stays "Enter Table field input" "Enter in the fill edit"
+xdotool windowminimize --sync "$options"
+sleep 0.3
+xdotool windowactivate --sync "$options"
+sleep 0.3
 keys Tab Down Tab Tab ctrl+a
 xdotool type --delay 10 "tt"
 keys Return
+stays "Enter Table field input" "Enter in the top-row edit"
+keys shift+Tab Return
 gone "Enter Table field input"
 keys alt+o c
 
-# The pane holds the first table, so Create Table asks first; Enter answers Yes.
+# The pane holds the first table, so Create Table asks first, in a box at the centre of the
+# screen; Enter answers Yes.
 keys F5
-shown Confirm
+confirm=$(shown Confirm)
+centred "$confirm" "the clearing question"
 keys Return
 gone Confirm
 keys ctrl+s
@@ -118,11 +229,46 @@ written "$work/window2.html"
     "$work/photo.bmp"
 cmp "$work/window2.html" "$work/convert2.html" || fail "the second page differs"
 
-# "&Close" ends the program.
+# Past the file-size limit a save fails in the error box; the program goes on, nothing is left
+# behind, and the pane is kept: saved without the limit, it is the same page.
+prlimit --pid "$quiltor" --fsize=4096:unlimited
+keys ctrl+s
+choose "Save As" "$work/window3.html"
+shown Quiltor >/dev/null
+keys Return
+gone Quiltor
+kill -0 "$quiltor" 2>/dev/null || fail "the program ended on a save past the file-size limit"
+leftovers=$(find "$work" -maxdepth 1 -name '*window3*')
+[ -z "$leftovers" ] || fail "a failed save left $leftovers"
+prlimit --pid "$quiltor" --fsize=unlimited
+keys ctrl+s
+choose "Save As" "$work/window3.html"
+written "$work/window3.html"
+cmp "$work/window3.html" "$work/convert2.html" || fail "the page saved after a failed save differs"
+
+# A table that takes a while: while it is written, the question's box no longer shows where it
+# stood over the picture (random pixels, none of the box's grey).
+noise_bitmap 1500 1500 "$work/noise.bmp"
+keys ctrl+o
+choose Open "$work/noise.bmp"
+keys F5
+confirm=$(shown Confirm)
+read -r box_x box_y _ box_height < <(frame_of "$confirm")
+keys Return
+sleep 0.2
+ghost=$("$bin/quiltor_screen_probe" share "$box_x" $((box_y + box_height / 4)) 8 \
+    $((box_height / 2)) efefef)
+[ "$ghost" -lt 50 ] || fail "the question's box stays on the window while the table is written"
+idle
+rm -f "$work/noise.bmp"
+
+# "&Close" ends the program, having written nothing to the home folder.
 keys alt+f c
 for _ in $(seq 100); do
     kill -0 "$quiltor" 2>/dev/null || break
     sleep 0.1
 done
 kill -0 "$quiltor" 2>/dev/null && fail "the program did not end on Close"
-echo "end-to-end: both pages equal the converter's"
+written=$(find "$home" -mindepth 1)
+[ -z "$written" ] || fail "the program wrote to the home folder: $written"
+echo "end-to-end: every check passed"
