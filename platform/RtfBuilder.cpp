@@ -154,7 +154,8 @@ std::uint32_t RtfBuilder::CurrentFormat() {
     format.underline = ch.underline;
     format.strike = ch.strike;
     format.halfPoints = ch.halfPoints;
-    if (const std::string* name = tables_.FontName(ch.font)) {
+    // A font without a name is the pane's default font, whatever family the table gives it.
+    if (const std::string* name = tables_.FontName(ch.font); name != nullptr && !name->empty()) {
         format.font = *name;
         format.family = tables_.FamilyOfFont(ch.font);
     }

@@ -49,11 +49,8 @@ void AppendText(std::string_view utf8, std::string& out) {
 
 // The fonts and colours a document uses, each with its number in the tables written.
 struct Tables {
-    struct Font {
-        int number = 0;
-        FontFamily family = FontFamily::Unknown; // as the font's first run gives it
-    };
-    std::map<std::string, Font> fonts;    // font 0 has no name: the reader's default font
+    // A font is its name and family; font 0 has no name: the reader's default font.
+    std::map<std::pair<std::string, FontFamily>, int> fonts;
     std::map<std::uint32_t, int> colours; // colour 0 is "automatic"
 };
 
@@ -63,7 +60,7 @@ Tables TablesOf(const RichDocument& document) {
         for (const RichSpan& span : paragraph.spans) {
             const RichFormat& format = document.Format(span.format);
             if (!format.font.empty()) {
-                tables.fonts.emplace(format.font, Tables::Font{0, format.family});
+                tables.fonts.emplace(std::pair(format.font, format.family), 0);
             }
             for (const auto& colour : {format.colour, format.highlight}) {
                 if (colour) {
@@ -73,8 +70,8 @@ Tables TablesOf(const RichDocument& document) {
         }
     }
     int next = 1;
-    for (auto& [name, font] : tables.fonts) {
-        font.number = next++;
+    for (auto& [font, number] : tables.fonts) {
+        number = next++;
     }
     next = 1;
     for (auto& [rgb, number] : tables.colours) {
@@ -87,9 +84,10 @@ void AppendTables(const Tables& tables, std::string& out) {
     out.append("{\\fonttbl{\\f0\\fnil\\fcharset0 ;}");
     constexpr const char* kFamilies[] = {"\\fnil",    "\\froman", "\\fswiss", "\\fmodern",
                                          "\\fscript", "\\fdecor", "\\ftech"};
-    for (const auto& [name, font] : tables.fonts) {
-        out.append("{\\f").append(std::to_string(font.number));
-        out.append(kFamilies[static_cast<int>(font.family)]).append("\\fcharset0 ");
+    for (const auto& [font, number] : tables.fonts) {
+        const auto& [name, family] = font;
+        out.append("{\\f").append(std::to_string(number));
+        out.append(kFamilies[static_cast<int>(family)]).append("\\fcharset0 ");
         // A ";" ends the name, so one inside it is written as a byte of its own.
         std::string text;
         AppendText(name, text);
@@ -121,7 +119,7 @@ void AppendRun(std::string_view text, const RichFormat& f, const Tables& tables,
     out.append(f.underline ? "\\ul" : "").append(f.strike ? "\\strike" : "");
     out.append("\\fs").append(std::to_string(f.halfPoints));
     if (!f.font.empty()) {
-        out.append("\\f").append(std::to_string(tables.fonts.at(f.font).number));
+        out.append("\\f").append(std::to_string(tables.fonts.at(std::pair(f.font, f.family))));
     }
     if (f.colour) {
         out.append("\\cf").append(std::to_string(tables.colours.at(*f.colour)));
