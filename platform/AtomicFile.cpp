@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <dirent.h>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -31,6 +32,10 @@ extern "C" void RemoveTemporaryAndExit(int signal) {
     std::raise(signal);
 }
 
+// How long a FIFO may wait for its reader: 100 tries 10 ms apart.
+constexpr int kFifoReaderTries = 100;
+constexpr useconds_t kFifoReaderWait = 10000;
+
 [[noreturn]] void CannotCreate(const std::string& path, int code) {
     throw Error(messages::CannotCreateFile(path), code);
 }
@@ -39,24 +44,51 @@ extern "C" void RemoveTemporaryAndExit(int signal) {
     throw Error(std::string(messages::kSaveStream), code);
 }
 
-// The descriptor that a path names when it names one of this process's open descriptors.
-std::optional<int> DescriptorNamed(std::string_view path) {
-    if (path == "/dev/stdout") {
-        return STDOUT_FILENO;
+// A writable descriptor of this process open on the file st describes, such as standard output
+// when the path is /dev/stdout or /proc/self/fd/1 in any spelling, or a link to one of them.
+std::optional<int> WritableDescriptorOn(const struct stat& st) {
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr) {
+        return std::nullopt;
     }
-    if (path == "/dev/stderr") {
-        return STDERR_FILENO;
-    }
-    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
-        if (path.starts_with(folder)) {
-            const std::string_view number = path.substr(folder.size());
-            int fd = -1;
-            const auto [end, failure] =
-                std::from_chars(number.data(), number.data() + number.size(), fd);
-            if (failure == std::errc() && end == number.data() + number.size() && fd >= 0) {
-                return fd;
-            }
+    std::optional<int> found;
+    while (const dirent* entry = ::readdir(folder)) {
+        int fd = -1;
+        const std::string_view name = entry->d_name;
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc() ||
+            fd == ::dirfd(folder)) {
+            continue;
         }
+        struct stat open {};
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0 && (flags & O_ACCMODE) != O_RDONLY && ::fstat(fd, &open) == 0 &&
+            open.st_dev == st.st_dev && open.st_ino == st.st_ino) {
+            found = fd;
+            break;
+        }
+    }
+    ::closedir(folder);
+    return found;
+}
+
+// Where a symbolic link that leads nowhere yet points, followed link by link; none for a loop
+// or a link that cannot be read.
+std::optional<std::string> DanglingTarget(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return path;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) {
+            return std::nullopt;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        const auto slash = path.rfind('/');
+        path = target.front() == '/' || slash == std::string::npos
+                   ? target
+                   : path.substr(0, slash + 1) + target;
     }
     return std::nullopt;
 }
@@ -110,32 +142,63 @@ void WriteAll(int fd, std::string_view data) {
 
 AtomicFile::AtomicFile(const std::string& path, Durability durability)
     : path_(path), durability_(durability) {
-    if (const std::optional<int> named = DescriptorNamed(path)) {
-        OpenInPlace(::fcntl(*named, F_DUPFD_CLOEXEC, 0));
+    // What the path opens decides, never how it is spelt.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) != 0) {
+        // Nothing there yet, or a link to nothing yet: the file goes where the link points.
+        const std::optional<std::string> target = DanglingTarget(path);
+        if (!target) {
+            CannotCreate(path_, ELOOP);
+        }
+        target_ = *target;
+        CreateTemporary(false, 0);
         return;
     }
-    struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
-    if (exists && S_ISDIR(existing.st_mode)) {
+    if (S_ISDIR(existing.st_mode)) {
         CannotCreate(path_, EISDIR);
     }
-    if (exists && !S_ISREG(existing.st_mode)) {
-        // A device, FIFO or socket (/dev/null, a pipe) is written in place: there is no earlier
-        // file to keep, and renaming over it would replace it with a plain file.
-        OpenInPlace(::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC));
+    if (const std::optional<int> open = WritableDescriptorOn(existing)) {
+        // A file the program writes already (/dev/stdout >> pages.html) is written through
+        // that descriptor, appending where it appends.
+        OpenInPlace(::fcntl(*open, F_DUPFD_CLOEXEC, 0));
         return;
     }
-    // Through a symbolic link, the file it points to is the one replaced; the link stays.
-    if (exists) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target_ = resolved;
-            std::free(resolved);
+    if (!S_ISREG(existing.st_mode)) {
+        // A device, FIFO or socket (/dev/null, a pipe) is written in place: there is no earlier
+        // file to keep, and renaming over it would replace it with a plain file.
+        OpenDeviceInPlace(existing);
+        return;
+    }
+    // Through a symbolic link, the file it points to is the one replaced; the link stays. A
+    // file whose path cannot be worked out (one deleted while open elsewhere) is not replaced.
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        CannotCreate(path_, errno);
+    }
+    target_ = resolved;
+    std::free(resolved);
+    CreateTemporary(true, existing.st_mode & 07777);
+}
+
+void AtomicFile::OpenDeviceInPlace(const struct stat& existing) {
+    if (!S_ISFIFO(existing.st_mode)) {
+        OpenInPlace(::open(path_.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC));
+        return;
+    }
+    // A FIFO nobody reads would hold the program up for ever: a reader is given a moment to
+    // come (one started just before, say), then the FIFO is refused. Writes wait as usual.
+    int fd = -1;
+    for (int tries = 0; tries < kFifoReaderTries; ++tries) {
+        fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0 || errno != ENXIO) {
+            break;
         }
+        ::usleep(kFifoReaderWait);
     }
-    if (target_.empty()) {
-        target_ = path;
+    if (fd >= 0) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
-    CreateTemporary(exists, existing.st_mode & 07777);
+    OpenInPlace(fd);
 }
 
 void AtomicFile::OpenInPlace(int fd) {
@@ -217,6 +280,7 @@ void SetUpSignalsForSaving() {
         std::signal(signal, RemoveTemporaryAndExit);
     }
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 } // namespace quiltor

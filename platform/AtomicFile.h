@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/stat.h>
 #include <string_view>
 
 namespace quiltor {
@@ -14,9 +15,10 @@ enum class Durability {
 // A file written under a temporary name beside its destination and renamed into place only when
 // complete, so that a failed write leaves neither a partial file nor a damaged earlier one. The
 // new file keeps the mode of the one it replaces; through a symbolic link the file linked to is
-// replaced. A device or FIFO (/dev/null, a pipe) is written in place, and so is a path that
-// names one of the program's open descriptors (/dev/stdout, /dev/fd/1, /proc/self/fd/1): the
-// descriptor is written to as it is, appending where it was opened to append.
+// replaced (or made, for a link that leads nowhere yet). What the path opens decides, not its
+// spelling: a device or FIFO (/dev/null, a pipe) is written in place, a FIFO without a reader
+// refused at once; a file the program has open for writing (/dev/stdout in any spelling, or a
+// link to it) is written through that descriptor as it is, appending where it appends.
 // Raises "Cannot create file %s" (with the destination as given) when the file cannot be made or
 // put in place, and "Failed to Save Stream" when writing fails, each with the system's error
 // number.
@@ -33,6 +35,7 @@ public:
 
 private:
     void OpenInPlace(int fd);
+    void OpenDeviceInPlace(const struct stat& existing);
     void CreateTemporary(bool replacing, unsigned mode);
 
     std::string path_;   // as given, for messages
@@ -48,8 +51,8 @@ void WriteAll(int fd, std::string_view data);
 
 // For both programs: SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary file being
 // written before the program ends (a signal ignored when the program started stays ignored, as
-// under nohup), and a write past the file-size limit (ulimit -f) fails as any failed write does
-// instead of ending the program.
+// under nohup); a write past the file-size limit (ulimit -f) or to a pipe nobody reads any more
+// fails as any failed write does instead of ending the program.
 void SetUpSignalsForSaving();
 
 } // namespace quiltor

@@ -195,12 +195,19 @@ TEST_F(Converter, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
     EXPECT_EQ(FilesInDir(), std::vector<std::string>{"wide.bmp"});
 }
 
-TEST_F(Converter, APathNamingAnOpenDescriptorIsWrittenThrough) {
-    // As in quiltor-convert -o /dev/stdout photo.bmp >> page.html: the page is appended.
+TEST_F(Converter, APathThatOpensAnOpenDescriptorIsWrittenThrough) {
+    // As in quiltor-convert -o /dev/stdout photo.bmp >> page.html: the page is appended, however
+    // the path is spelt, and through a link to it too.
     const std::string picture = Write("p.bmp", RedRedBlue());
     const std::string alone = (dir_ / "alone.html").string();
     ASSERT_EQ(Run({"-o", alone, picture}), 0);
-    for (const std::string output : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    const std::string toStdout = (dir_ / "to-stdout").string();
+    const std::string toDescriptor = (dir_ / "to-descriptor").string();
+    fs::create_symlink("/dev/stdout", toStdout);
+    fs::create_symlink("/proc/self/fd/1", toDescriptor);
+    for (const std::string& output : std::vector<std::string>{
+             "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev//stdout", "/dev/./stdout",
+             "/proc/thread-self/fd/1", "/dev/fd/./1", "/dev/fd//1", toStdout, toDescriptor}) {
         SCOPED_TRACE(output);
         const std::string page = Write("page.html", "earlier\n");
         const int status = InChild([&] {
@@ -212,7 +219,82 @@ TEST_F(Converter, APathNamingAnOpenDescriptorIsWrittenThrough) {
         EXPECT_EQ(Read(page), "earlier\n" + Read(alone));
         EXPECT_TRUE(fs::is_regular_file(page));
     }
-    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"alone.html", "p.bmp", "page.html"}));
+    EXPECT_TRUE(fs::is_symlink(toStdout));
+    EXPECT_TRUE(fs::is_symlink(toDescriptor));
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"alone.html", "p.bmp", "page.html",
+                                                      "to-descriptor", "to-stdout"}));
+}
+
+TEST_F(Converter, ALinkIsNeverReplacedByTheFile) {
+    const std::string picture = Write("p.bmp", RedRedBlue());
+    const std::string alone = (dir_ / "alone.html").string();
+    ASSERT_EQ(Run({"-o", alone, picture}), 0);
+
+    // Standard output's file deleted: the page still goes to it, and the link stays.
+    const std::string link = (dir_ / "out").string();
+    fs::create_symlink("/proc/self/fd/1", link);
+    const std::string deleted = Write("deleted.html", "");
+    EXPECT_EQ(InChild([&] {
+                  const int fd = ::open(deleted.c_str(), O_RDWR);
+                  ::dup2(fd, STDOUT_FILENO);
+                  ::unlink(deleted.c_str());
+                  const int status = Run({"-o", link, picture});
+                  std::string written(Read(alone).size(), '\0');
+                  const bool whole = ::pread(STDOUT_FILENO, written.data(), written.size(), 0) ==
+                                         static_cast<ssize_t>(written.size()) &&
+                                     written == Read(alone);
+                  return status == 0 && whole ? 0 : 1;
+              }),
+              0);
+    EXPECT_TRUE(fs::is_symlink(link));
+
+    // A link to a file not made yet: the file is made where it points.
+    const std::string ahead = (dir_ / "ahead").string();
+    fs::create_symlink("made.html", ahead);
+    EXPECT_EQ(Run({"-o", ahead, picture}), 0) << Errors();
+    EXPECT_TRUE(fs::is_symlink(ahead));
+    EXPECT_EQ(Read((dir_ / "made.html").string()), Read(alone));
+}
+
+TEST_F(Converter, AFifoWithoutReaderIsRefusedAndTheBatchGoesOn) {
+    const std::string picture = Write("p.bmp", RedRedBlue());
+    const std::string fifo = (dir_ / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int status = InChild([&] {
+        ::alarm(20); // rather than hang for ever
+        return Run({"-o", fifo, picture});
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Errors(),
+              picture + ": Cannot create file " + fifo + " (No such device or address)\n");
+}
+
+TEST_F(Converter, APipeNobodyReadsFailsThatPictureAlone) {
+    // As in quiltor-convert - a.bmp b.bmp < a.bmp | head -c 100, and with the reader of
+    // standard error gone too.
+    const std::string a = Write("a.bmp", RedRedBlue());
+    const std::string b = Write("b.bmp", RedRedBlue());
+    for (const bool errorsGone : {false, true}) {
+        SCOPED_TRACE(errorsGone);
+        fs::remove(dir_ / "a.html");
+        fs::remove(dir_ / "b.html");
+        const int status = InChild([&] {
+            int closed[2];
+            ::pipe(closed);
+            ::close(closed[0]);
+            ::dup2(::open(a.c_str(), O_RDONLY), STDIN_FILENO);
+            ::dup2(closed[1], STDOUT_FILENO);
+            if (errorsGone) {
+                err_ = ::fdopen(::dup(closed[1]), "w");
+                std::setvbuf(err_, nullptr, _IONBF, 0);
+            }
+            return Run({"-", a, b});
+        });
+        EXPECT_EQ(status, 1);
+        EXPECT_TRUE(fs::exists(dir_ / "a.html"));
+        EXPECT_TRUE(fs::exists(dir_ / "b.html"));
+    }
+    EXPECT_EQ(Errors(), "-: Failed to Save Stream (Broken pipe)\n");
 }
 
 TEST_F(Converter, APictureFromAPipeGoesToStandardOutput) {
