@@ -1,6 +1,7 @@
 #include "cli/PictureRows.h"
 
 #include "platform/BitmapDecoder.h"
+#include "platform/BitmapStream.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "platform/PictureFile.h"
@@ -13,25 +14,6 @@
 namespace quiltor::cli {
 
 namespace {
-
-// Every byte of standard input, which may be a pipe.
-std::string ReadStandardInput() {
-    std::string bytes;
-    char chunk[1 << 16];
-    while (true) {
-        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            throw Error(std::string(messages::kStreamRead), errno);
-        }
-        if (got == 0) {
-            return bytes;
-        }
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    }
-}
 
 using IconSizeFunction = int (*)(const char*, std::size_t, int*, int*);
 
@@ -63,8 +45,7 @@ std::pair<int, int> IconSize(const std::string& bytes) {
 PictureRows::PictureRows(const std::string& path) {
     PictureKind kind = PictureKind::Bitmap;
     if (path == "-") {
-        input_ = ReadStandardInput();
-        source_ = std::make_unique<MemorySource>(std::as_bytes(std::span(input_)));
+        source_ = OpenBitmapStream(STDIN_FILENO, kMaxBitmapPixels);
     } else {
         kind = PictureKindOf(path);
         source_ = std::make_unique<FileSource>(path);

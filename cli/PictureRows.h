@@ -28,7 +28,6 @@ public:
     void ReadRow(int y, std::span<Colour> out);
 
 private:
-    std::string input_; // standard input's bytes
     std::unique_ptr<ByteSource> source_;
     std::optional<BitmapRows> bitmap_;
     int width_ = 0;

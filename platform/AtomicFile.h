@@ -1,8 +1,8 @@
 #pragma once
 
 #include <string>
-#include <sys/stat.h>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace quiltor {
 

@@ -5,12 +5,17 @@
 #include "platform/Messages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 namespace quiltor {
 
 namespace {
+
+// The red, green and blue masks that follow a 40-byte header for bit fields.
+constexpr std::uint64_t kMasksSize = 12;
 
 [[noreturn]] void NotValid() {
     throw Error(std::string(messages::kBitmapNotValid));
@@ -112,45 +117,74 @@ void ValidateBmpHeader(const BmpHeader& header) {
     }
 }
 
-std::uint64_t ReadBmpTables(ByteSource& source, BmpHeader& header, PixelBuffer::Palette& palette) {
+BmpLayout LayoutOf(const BmpHeader& header) {
+    BmpLayout layout;
     std::uint64_t position = BmpHeader::kFileHeaderSize + std::uint64_t{header.headerSize};
     if (header.compression == BmpHeader::kBitFields &&
         header.headerSize == BmpHeader::kInfoHeaderSize) {
-        std::array<std::byte, 12> masks{};
-        ReadExact(source, position, masks);
-        header.masks = {le::U32(&masks[0]), le::U32(&masks[4]), le::U32(&masks[8])};
-        position += masks.size();
+        layout.masksAt = position;
+        position += kMasksSize;
     }
+    layout.paletteAt = position;
+    layout.entrySize = header.Core() ? 3 : 4;
     if (header.bitCount <= 8) {
-        const unsigned entrySize = header.Core() ? 3 : 4;
         const std::uint64_t most = std::uint64_t{1} << header.bitCount;
         std::uint64_t count =
             header.coloursUsed == 0 ? most : std::min<std::uint64_t>(header.coloursUsed, most);
         // The old header has no count: a table shorter than the depth allows shows in the
         // pixel data starting before the full table would end.
         if (header.Core() && header.dataOffset >= position) {
-            count = std::min<std::uint64_t>(count, (header.dataOffset - position) / entrySize);
+            count =
+                std::min<std::uint64_t>(count, (header.dataOffset - position) / layout.entrySize);
         }
-        std::vector<std::byte> table(static_cast<std::size_t>(count * entrySize));
-        if (!table.empty()) {
-            ReadExact(source, position, table);
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::byte* entry = &table[i * entrySize];
-            palette[i] = std::to_integer<Colour>(entry[2]) |
-                         std::to_integer<Colour>(entry[1]) << 8 |
-                         std::to_integer<Colour>(entry[0]) << 16;
-        }
-        position += table.size();
+        layout.paletteEntries = count;
+        position += count * layout.entrySize;
+        layout.tablesEnd = position;
     } else if (header.coloursUsed != 0 && !header.Core()) {
         // Deeper pixels do not index the table a file may still carry; only a file that ends
         // within it is refused, as one that ends within any table is.
-        if (source.Size() < position + std::uint64_t{header.coloursUsed} * 4) {
-            ReadError();
-        }
+        layout.tablesEnd = position + std::uint64_t{header.coloursUsed} * 4;
+    } else {
+        layout.tablesEnd = position;
     }
     // Pixel data where the file header says, unless that points back into the headers.
-    return std::max<std::uint64_t>(header.dataOffset, position);
+    layout.dataStart = std::max<std::uint64_t>(header.dataOffset, position);
+    // Never more than the header's image size, worked out when the header leaves it 0.
+    layout.imageSize = header.imageSize != 0
+                           ? header.imageSize
+                           : header.Stride() * static_cast<std::uint64_t>(header.Height());
+    return layout;
+}
+
+void CheckBmpPixels(const BmpHeader& header, std::uint64_t maxPixels) {
+    const std::uint64_t pixels =
+        std::max<std::uint64_t>(header.width, 1) * std::max<std::uint64_t>(header.Height(), 1);
+    if (pixels > maxPixels || header.width > INT_MAX) {
+        throw Error(messages::SystemError(ENOMEM, std::strerror(ENOMEM)));
+    }
+}
+
+BmpLayout ReadBmpTables(ByteSource& source, BmpHeader& header, PixelBuffer::Palette& palette) {
+    const BmpLayout layout = LayoutOf(header);
+    if (layout.masksAt != 0) {
+        std::array<std::byte, kMasksSize> masks{};
+        ReadExact(source, layout.masksAt, masks);
+        header.masks = {le::U32(&masks[0]), le::U32(&masks[4]), le::U32(&masks[8])};
+    }
+    std::vector<std::byte> table(
+        static_cast<std::size_t>(layout.paletteEntries * layout.entrySize));
+    if (!table.empty()) {
+        ReadExact(source, layout.paletteAt, table);
+    }
+    for (std::size_t i = 0; i < layout.paletteEntries; ++i) {
+        const std::byte* entry = &table[i * layout.entrySize];
+        palette[i] = std::to_integer<Colour>(entry[2]) | std::to_integer<Colour>(entry[1]) << 8 |
+                     std::to_integer<Colour>(entry[0]) << 16;
+    }
+    if (source.Size() < layout.tablesEnd) {
+        ReadError();
+    }
+    return layout;
 }
 
 } // namespace quiltor

@@ -3,6 +3,7 @@
 #include "platform/ByteSource.h"
 #include "platform/PixelBuffer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -47,6 +48,30 @@ struct BmpHeader {
     }
 };
 
+// Where the parts of a bitmap file lie, worked out from its headers alone.
+struct BmpLayout {
+    std::uint64_t masksAt = 0; // the three masks after a 40-byte header; 0 where there are none
+    std::uint64_t paletteAt = 0;
+    std::uint64_t paletteEntries = 0; // the colour table's entries that pixels index
+    unsigned entrySize = 4;           // bytes an entry: 3 after the 12-byte header
+    std::uint64_t tablesEnd = 0;      // where a file must reach not to end within its tables
+    std::uint64_t dataStart = 0;      // where the pixel data starts
+    std::uint64_t imageSize = 0;      // the most pixel data read
+
+    // The bytes of pixel data that a file of fileSize bytes holds, never more than imageSize.
+    std::uint64_t Available(std::uint64_t fileSize) const {
+        return dataStart >= fileSize ? 0 : std::min(imageSize, fileSize - dataStart);
+    }
+    // Where the last byte that is ever read lies, plus one.
+    std::uint64_t End() const { return std::max(tablesEnd, dataStart + imageSize); }
+};
+
+BmpLayout LayoutOf(const BmpHeader& header);
+
+// Refuses a bitmap of more than maxPixels pixels, an empty side counting as 1, as one the system
+// cannot create ("Win32 Error" for lack of memory).
+void CheckBmpPixels(const BmpHeader& header, std::uint64_t maxPixels);
+
 // Reads the file and information headers. Raises "Stream read error" for a file that ends
 // within them and "Bitmap image is not valid" for one that is not a bitmap.
 BmpHeader ReadBmpHeader(ByteSource& source);
@@ -55,8 +80,7 @@ BmpHeader ReadBmpHeader(ByteSource& source);
 void ValidateBmpHeader(const BmpHeader& header);
 
 // Reads the masks that follow a 40-byte header into header, and the colour table into palette;
-// returns where the pixel data starts. Raises "Stream read error" for a file that ends within
-// them.
-std::uint64_t ReadBmpTables(ByteSource& source, BmpHeader& header, PixelBuffer::Palette& palette);
+// returns the file's layout. Raises "Stream read error" for a file that ends within them.
+BmpLayout ReadBmpTables(ByteSource& source, BmpHeader& header, PixelBuffer::Palette& palette);
 
 } // namespace quiltor

@@ -21,20 +21,12 @@ bool BmpRowReader::CanRead(const BmpHeader& header) {
 
 BmpRowReader::BmpRowReader(ByteSource& source, BmpHeader header, std::uint64_t maxPixels)
     : source_(source), header_(header) {
-    const std::uint64_t pixels =
-        std::max<std::uint64_t>(header_.width, 1) * std::max<std::uint64_t>(header_.Height(), 1);
-    if (pixels > maxPixels || header_.width > INT_MAX) {
-        throw Error(messages::SystemError(ENOMEM, std::strerror(ENOMEM)));
-    }
-    dataStart_ = ReadBmpTables(source_, header_, palette_);
+    CheckBmpPixels(header_, maxPixels);
+    const BmpLayout layout = ReadBmpTables(source_, header_, palette_);
     format_ = MakeBmpRowFormat(header_, palette_);
     stride_ = header_.Stride();
-    // Never more than the header's image size, worked out when the header leaves it 0.
-    const std::uint64_t imageSize = header_.imageSize != 0
-                                        ? header_.imageSize
-                                        : stride_ * static_cast<std::uint64_t>(header_.Height());
-    const std::uint64_t size = source_.Size();
-    available_ = dataStart_ >= size ? 0 : std::min(imageSize, size - dataStart_);
+    dataStart_ = layout.dataStart;
+    available_ = layout.Available(source_.Size());
     rowsPerBlock_ = static_cast<std::int64_t>(std::max<std::uint64_t>(1, kBlockBytes / stride_));
 }
 

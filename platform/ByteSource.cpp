@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,15 +46,32 @@ FileSource::FileSource(const std::string& path) {
     size_ = static_cast<std::uint64_t>(info.st_size);
 }
 
+std::unique_ptr<FileSource> FileSource::FromDescriptor(int fd) {
+    std::unique_ptr<FileSource> source(new FileSource);
+    source->fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    struct stat info {};
+    if (source->fd_ < 0 || ::fstat(source->fd_, &info) != 0) {
+        throw Error(std::string(messages::kStreamRead), errno);
+    }
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    source->start_ = at > 0 ? std::min(static_cast<std::uint64_t>(at), size) : 0;
+    source->size_ = size - source->start_;
+    return source;
+}
+
 FileSource::~FileSource() {
     ::close(fd_);
 }
 
-std::size_t FileSource::ReadAt(std::uint64_t offset, std::span<std::byte> out) {
+namespace {
+
+// Reads up to out.size() bytes at offset of a file, fewer only at its end.
+std::size_t ReadFileAt(int fd, std::uint64_t offset, std::span<std::byte> out) {
     std::size_t done = 0;
     while (done < out.size()) {
         const ssize_t got =
-            ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
+            ::pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -66,6 +84,98 @@ std::size_t FileSource::ReadAt(std::uint64_t offset, std::span<std::byte> out) {
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+// Bytes a spooled stream keeps in memory; more go to a temporary file.
+constexpr std::size_t kSpoolInMemory = std::size_t{16} << 20;
+
+// A file nobody can open by name, for bytes the program keeps a while; -1 when none can be made.
+int UnnamedTemporaryFile() {
+    const char* folder = std::getenv("TMPDIR");
+    const std::string where = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        return fd;
+    }
+    // File systems without unnamed files: a named one, removed at once.
+    std::string name = where + "/quiltor-spool.XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0) {
+        ::unlink(name.c_str());
+    }
+    return named;
+}
+
+} // namespace
+
+std::size_t FileSource::ReadAt(std::uint64_t offset, std::span<std::byte> out) {
+    if (offset >= size_) {
+        return 0;
+    }
+    return ReadFileAt(
+        fd_, start_ + offset,
+        out.first(static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset))));
+}
+
+SpooledSource::~SpooledSource() {
+    if (spool_ >= 0) {
+        ::close(spool_);
+    }
+}
+
+void SpooledSource::ReadUpTo(std::uint64_t size) {
+    std::vector<std::byte> chunk(std::size_t{1} << 16);
+    while (!ended_ && size_ < size) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - size_));
+        const ssize_t got = ::read(fd_, chunk.data(), want);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw Error(std::string(messages::kStreamRead), errno);
+        }
+        ended_ = got == 0;
+        Keep(std::span(chunk).first(static_cast<std::size_t>(got)));
+    }
+}
+
+void SpooledSource::Keep(std::span<const std::byte> bytes) {
+    if (spool_ < 0 && memory_.size() + bytes.size() > kSpoolInMemory) {
+        spool_ = UnnamedTemporaryFile();
+        if (spool_ < 0) {
+            throw Error(std::string(messages::kStreamRead), errno);
+        }
+        WriteToSpool(std::as_bytes(std::span(memory_)));
+        std::string().swap(memory_);
+    }
+    if (spool_ >= 0) {
+        WriteToSpool(bytes);
+    } else {
+        memory_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    size_ += bytes.size();
+}
+
+void SpooledSource::WriteToSpool(std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t done = ::write(spool_, bytes.data(), bytes.size());
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done < 0) {
+            throw Error(std::string(messages::kStreamRead), errno);
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(done));
+    }
+}
+
+std::size_t SpooledSource::ReadAt(std::uint64_t offset, std::span<std::byte> out) {
+    if (spool_ >= 0) {
+        return ReadFileAt(spool_, offset, out);
+    }
+    MemorySource memory(std::as_bytes(std::span(memory_)));
+    return memory.ReadAt(offset, out);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ private:
 class FileSource final : public ByteSource {
 public:
     explicit FileSource(const std::string& path);
+    // The rest of a regular file open on fd from where it stands; the source has a descriptor
+    // of its own.
+    static std::unique_ptr<FileSource> FromDescriptor(int fd);
     ~FileSource() override;
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
@@ -41,8 +45,38 @@ public:
     std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> out) override;
 
 private:
+    FileSource() = default;
+
     int fd_ = -1;
+    std::uint64_t start_ = 0; // where the source begins in the file
     std::uint64_t size_ = 0;
+};
+
+// The bytes of a stream such as a pipe, read from its descriptor only as far as asked and kept
+// for reading in any order: in memory while they are few, in an unnamed temporary file beyond.
+class SpooledSource final : public ByteSource {
+public:
+    explicit SpooledSource(int fd) : fd_(fd) {}
+    ~SpooledSource() override;
+    SpooledSource(const SpooledSource&) = delete;
+    SpooledSource& operator=(const SpooledSource&) = delete;
+
+    // Reads from the stream until the source holds size bytes or the stream ends. Raises
+    // "Stream read error" when the stream or the temporary file fails.
+    void ReadUpTo(std::uint64_t size);
+
+    std::uint64_t Size() const override { return size_; }
+    std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> out) override;
+
+private:
+    void Keep(std::span<const std::byte> bytes);
+    void WriteToSpool(std::span<const std::byte> bytes);
+
+    int fd_;
+    bool ended_ = false;
+    std::uint64_t size_ = 0;
+    std::string memory_;
+    int spool_ = -1; // the temporary file, once the bytes outgrow memory
 };
 
 // Every byte of a source; raises as the source's reads do.

@@ -332,6 +332,42 @@ TEST_F(Converter, APictureFromAPipeGoesToStandardOutput) {
     EXPECT_EQ(Errors(), "-: Bitmap image is not valid.\n");
 }
 
+TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
+    // Endless input that is no bitmap is refused after its first bytes; an endless stream after
+    // a bitmap's headers is read only as far as the picture they declare.
+    EXPECT_EQ(InChild([&] {
+                  ::alarm(20);
+                  ::dup2(::open("/dev/zero", O_RDONLY), STDIN_FILENO);
+                  return Run({"-", "-o", (dir_ / "zero.html").string()});
+              }),
+              1);
+    EXPECT_EQ(Errors(), "-: Bitmap image is not valid.\n");
+
+    const std::string header =
+        test::BmpBuilder{.width = 1000, .height = 1000}.Build().substr(0, 54);
+    const std::string page = (dir_ / "page.html").string();
+    const int status = InChild([&] {
+        ::alarm(20);
+        int pipe[2];
+        ::pipe(pipe);
+        if (::fork() == 0) {
+            ::close(pipe[0]);
+            const std::string zeros(1 << 16, '\0');
+            ::write(pipe[1], header.data(), header.size());
+            while (::write(pipe[1], zeros.data(), zeros.size()) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(pipe[1]);
+        ::dup2(pipe[0], STDIN_FILENO);
+        return Run({"-", "-o", page});
+    });
+    EXPECT_EQ(status, 0) << Errors();
+    // One black run a row.
+    const std::string text = Read(page);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10 + 1000 * 3 + 4);
+}
+
 TEST(ConverterArguments, UsageErrorsAndDefaults) {
     const auto parse = [](std::vector<const char*> argv) {
         argv.insert(argv.begin(), "quiltor-convert");
