@@ -22,6 +22,9 @@ void DecodeRows(SequentialReader& data, std::uint64_t available, const BmpHeader
                 PixelBuffer& pixels) {
     // No larger than what the file can fill: a header may declare rows of a gigabyte.
     std::vector<std::byte> row(static_cast<std::size_t>(std::min(header.Stride(), available)));
+    if (row.empty()) {
+        return;
+    }
     const std::unique_ptr<BmpRowFormat> format = MakeBmpRowFormat(header, pixels.Colours());
     const auto* indexed = dynamic_cast<const IndexedRows*>(format.get());
     const int height = header.Height();
