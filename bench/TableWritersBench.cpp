@@ -25,8 +25,9 @@ public:
     }
     int PictureWidth() const override { return width_; }
     int PictureHeight() const override { return height_; }
-    void ReadRow(int y, std::span<Colour> out) override {
-        std::copy_n(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_, width_, out.begin());
+    void ReadRow(int y, int firstColumn, std::span<Colour> out) override {
+        std::copy_n(pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_ + firstColumn,
+                    out.size(), out.begin());
     }
     void AddLine(std::string_view line) override {
         text.append(line);

@@ -5,6 +5,7 @@
 //                                         the end of the document
 //   quiltor_bench_window floor PICTURE    the same document handed to the pane in one call
 //   quiltor_bench_window open PICTURE     opening the picture until the window has painted it
+//   quiltor_bench_window preview PICTURE  the open dialog's preview of the picture, until shown
 //   quiltor_bench_window start ABOUT      start-up until the window has painted, with ABOUT as
 //                                         the about document
 //
@@ -16,6 +17,7 @@
 #include "document/TextPane.h"
 #include "platform/ImageControl.h"
 #include "platform/ModalDialogs.h"
+#include "platform/PicturePreview.h"
 #include "ui/Program.h"
 
 #include <QAction>
@@ -39,7 +41,9 @@ public:
     explicit TextTarget(const Picture& picture) : picture_(picture) {}
     int PictureWidth() const override { return picture_.Width(); }
     int PictureHeight() const override { return picture_.Height(); }
-    void ReadRow(int y, std::span<Colour> out) override { picture_.ReadRow(y, out); }
+    void ReadRow(int y, int firstColumn, std::span<Colour> out) override {
+        picture_.ReadRow(y, firstColumn, out);
+    }
     void AddLine(std::string_view line) override { text.append(line).push_back('\n'); }
     void SetColumnPanel(int) override {}
     void SetRowPanel(int) override {}
@@ -83,7 +87,7 @@ void Report(double seconds, std::uint64_t bytes, long before) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fputs("usage: quiltor_bench_window create|floor|open PICTURE\n", stderr);
+        std::fputs("usage: quiltor_bench_window create|floor|open|preview|start FILE\n", stderr);
         return 2;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -114,6 +118,17 @@ int main(int argc, char** argv) {
     window.show();
     ShowEverything();
 
+    if (mode == "preview") {
+        PicturePreview preview;
+        const long before = bench::ResidentNow();
+        const auto start = Clock::now();
+        preview.ShowFile(QString::fromStdString(picture));
+        while (!preview.ShowsPicture() && Since(start) < 600) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        Report(Since(start), 0, before);
+        return preview.ShowsPicture() ? 0 : 1;
+    }
     if (mode == "open") {
         const long before = bench::ResidentNow();
         const auto start = Clock::now();

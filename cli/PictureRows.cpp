@@ -67,11 +67,11 @@ PictureRows::PictureRows(const std::string& path) {
 
 PictureRows::~PictureRows() = default;
 
-void PictureRows::ReadRow(int y, std::span<Colour> out) {
+void PictureRows::ReadRow(int y, int firstColumn, std::span<Colour> out) {
     if (!bitmap_) {
         throw Error(std::string(messages::kNotABitmap));
     }
-    bitmap_->ReadRow(y, out);
+    bitmap_->ReadRow(y, firstColumn, out);
 }
 
 } // namespace quiltor::cli

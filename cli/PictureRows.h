@@ -24,8 +24,9 @@ public:
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    // Raises "Can only modify an image if it contains a bitmap" for an icon or a metafile.
-    void ReadRow(int y, std::span<Colour> out);
+    // The colours of row y from column firstColumn on, as many as out holds. Raises "Can only
+    // modify an image if it contains a bitmap" for an icon or a metafile.
+    void ReadRow(int y, int firstColumn, std::span<Colour> out);
 
 private:
     std::unique_ptr<ByteSource> source_;

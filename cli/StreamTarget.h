@@ -42,7 +42,9 @@ public:
 
     int PictureWidth() const override { return picture_.Width(); }
     int PictureHeight() const override { return picture_.Height(); }
-    void ReadRow(int y, std::span<Colour> out) override { picture_.ReadRow(y, out); }
+    void ReadRow(int y, int firstColumn, std::span<Colour> out) override {
+        picture_.ReadRow(y, firstColumn, out);
+    }
     void AddLine(std::string_view line) override;
     void SetColumnPanel(int) override {}
     void SetRowPanel(int value) override { progress_.Row(value); }

@@ -20,11 +20,13 @@ public:
     virtual int PictureWidth() const = 0;
     virtual int PictureHeight() const = 0;
 
-    // Colours of row y (0 is the top row as displayed), columns 0 to PictureWidth() - 1, into
-    // out, which holds exactly PictureWidth() elements. A whole row at a time, because the
-    // writers touch every pixel and one call per pixel would cost more than the HTML itself.
-    // Raises when the picture has no pixels to read; then nothing of the row is written.
-    virtual void ReadRow(int y, std::span<Colour> out) = 0;
+    // Colours of row y (0 is the top row as displayed) from column firstColumn on, as many as out
+    // holds, which never reach past PictureWidth() - 1. Many pixels at a time, because the
+    // writers touch every pixel and one call per pixel would cost more than the HTML itself;
+    // a piece of a row at a time, so that a row of millions of pixels costs no more memory than
+    // a short one. Raises when the picture has no pixels to read; then nothing of the row is
+    // written.
+    virtual void ReadRow(int y, int firstColumn, std::span<Colour> out) = 0;
 
     // Appends one line (without line break) to the document.
     virtual void AddLine(std::string_view line) = 0;

@@ -88,11 +88,13 @@ public:
         WriteColourHex(colour, single_.data() + kSinglePrefix.size());
         target_.AddLine(single_);
     }
-    // Cells of single pixels, the column counter moving before each.
-    void Singles(std::span<const Colour> colours, TableTarget& target) {
+    // Cells of single pixels from column first on, the column counter moving before each but
+    // the row's first.
+    void Singles(std::span<const Colour> colours, int first, TableTarget& target) {
         for (std::size_t x = 0; x < colours.size(); ++x) {
-            if (x > 0) {
-                target.SetColumnPanel(static_cast<int>(x) + 1);
+            const int column = first + static_cast<int>(x);
+            if (column > 0) {
+                target.SetColumnPanel(column + 1);
             }
             Single(colours[x]);
         }
@@ -153,7 +155,7 @@ public:
     // Cells of single pixels, as many at a time as the room takes. A cell of up to 32 bytes
     // (one without fill text is 31) is copied as 32 fixed bytes, which the compiler turns into
     // two moves instead of a call; the next cell writes over the rest.
-    void Singles(std::span<const Colour> colours, TableTarget&) {
+    void Singles(std::span<const Colour> colours, int, TableTarget&) {
         if (single_.size() <= kShortCell) {
             // A copy of the cell the compiler may keep in registers: nothing written through
             // at_ can change it.
@@ -265,17 +267,61 @@ void WriteTopRow(TableTarget& target, const ConversionSettings& settings, Counte
     sink.Commit();
 }
 
+// A picture's row, read a piece at a time: rows of any width then take the same memory.
+class RowPieces {
+public:
+    static constexpr int kPiece = 1 << 16; // pixels
+
+    RowPieces(TableTarget& target, int width)
+        : target_(target), width_(std::max(width, 0)),
+          buffer_(static_cast<std::size_t>(std::min(width_, kPiece))) {}
+
+    bool Empty() const { return width_ == 0; }
+    // Reads the first piece of row y.
+    void Start(int y) {
+        y_ = y;
+        Read(0);
+    }
+    // The piece in hand and the column it starts at; Next reads the following one, false at the
+    // row's end.
+    std::span<const Colour> Piece() const { return piece_; }
+    int First() const { return first_; }
+    bool Next() {
+        const int next = first_ + static_cast<int>(piece_.size());
+        if (next >= width_) {
+            return false;
+        }
+        Read(next);
+        return true;
+    }
+
+private:
+    void Read(int first) {
+        first_ = first;
+        const auto count = static_cast<std::size_t>(std::min(width_ - first, kPiece));
+        target_.ReadRow(y_, first, std::span(buffer_).first(count));
+        piece_ = std::span(buffer_).first(count);
+    }
+
+    TableTarget& target_;
+    int width_;
+    std::vector<Colour> buffer_;
+    std::span<const Colour> piece_;
+    int first_ = 0;
+    int y_ = 0;
+};
+
 // Starts row y: its opening line and row counter, then, when the row has pixels, the column
-// counter at 1 and the row's colours. The counter moves before the read so that a picture
-// without pixels stops the writer with both counters at 1, the row's opening line written.
-template <typename Sink>
-void StartRow(TableTarget& target, int y, std::vector<Colour>& row, Sink& sink) {
+// counter at 1 and the row's first piece of colours. The counter moves before the read so that
+// a picture without pixels stops the writer with both counters at 1, the row's opening line
+// written.
+template <typename Sink> void StartRow(TableTarget& target, int y, RowPieces& row, Sink& sink) {
     sink.Line(kRowStart);
     sink.Commit();
     target.SetRowPanel(y + 1);
-    if (!row.empty()) {
+    if (!row.Empty()) {
         target.SetColumnPanel(1);
-        target.ReadRow(y, row);
+        row.Start(y);
     }
 }
 
@@ -286,12 +332,11 @@ void WriteRows(TableTarget& target, const ConversionSettings& settings, CounterO
                WriteCells writeCells) {
     Sink sink(target, settings.FillChars);
     WriteTopRow(target, settings, topRowOrder, sink);
-    const int width = target.PictureWidth();
     const int height = target.PictureHeight();
-    std::vector<Colour> row(static_cast<std::size_t>(width > 0 ? width : 0));
+    RowPieces row(target, target.PictureWidth());
     for (int y = 0; y < height; ++y) {
         StartRow(target, y, row, sink);
-        const int lastColumn = writeCells(row, sink);
+        const int lastColumn = row.Empty() ? 0 : writeCells(row, sink);
         sink.Line(kRowEnd);
         sink.Commit();
         if constexpr (!Sink::kCountsEveryChange) {
@@ -314,46 +359,64 @@ void WriteTable(TableTarget& target, const ConversionSettings& settings, Counter
     WriteTail(target);
 }
 
+// A run of equal pixels as it is found, which may go on in the next piece of its row.
+struct Run {
+    Colour colour;
+    int start; // its first column, from 0
+};
+
+// Writes a run ending before column end; the column counter shows where it starts, counted from
+// 1, before its cell is written, except for the row's first run.
+template <typename Sink> void WriteRun(TableTarget& target, Run run, int end, Sink& sink) {
+    if constexpr (Sink::kCountsEveryChange) {
+        if (run.start > 0) {
+            target.SetColumnPanel(run.start + 1);
+        }
+    }
+    const int length = end - run.start;
+    if (length == 1) {
+        sink.Single(run.colour);
+    } else {
+        sink.Run(length, run.colour);
+    }
+}
+
 } // namespace
 
 void MakePlainTable(TableTarget& target, const ConversionSettings& settings) {
-    WriteTable(target, settings, CounterOrder::BeforeLine,
-               [&target](const std::vector<Colour>& row, auto& sink) {
-                   sink.Singles(row, target);
-                   return static_cast<int>(row.size());
-               });
+    WriteTable(target, settings, CounterOrder::BeforeLine, [&target](RowPieces& row, auto& sink) {
+        do {
+            sink.Singles(row.Piece(), row.First(), target);
+        } while (row.Next());
+        return row.First() + static_cast<int>(row.Piece().size());
+    });
 }
 
 void MakeCompressedTable(TableTarget& target, const ConversionSettings& settings) {
-    WriteTable(target, settings, CounterOrder::AfterLine,
-               [&target](const std::vector<Colour>& row, auto& sink) {
-                   using Sink = std::remove_reference_t<decltype(sink)>;
-                   const auto begin = row.cbegin();
-                   const auto end = row.cend();
-                   int lastRunStart = 0;
-                   for (auto it = begin; it != end;) {
-                       // The counter shows the first column of the run, counted from 1.
-                       lastRunStart = static_cast<int>(it - begin) + 1;
-                       if constexpr (Sink::kCountsEveryChange) {
-                           if (it != begin) {
-                               target.SetColumnPanel(lastRunStart);
-                           }
-                       }
-                       const Colour colour = *it;
-                       auto runEnd = it + 1;
-                       while (runEnd != end && *runEnd == colour) {
-                           ++runEnd;
-                       }
-                       const int length = static_cast<int>(runEnd - it);
-                       if (length == 1) {
-                           sink.Single(colour);
-                       } else {
-                           sink.Run(length, colour);
-                       }
-                       it = runEnd;
-                   }
-                   return lastRunStart;
-               });
+    WriteTable(target, settings, CounterOrder::AfterLine, [&target](RowPieces& row, auto& sink) {
+        Run run{row.Piece().front(), 0};
+        do {
+            const std::span<const Colour> piece = row.Piece();
+            const int first = row.First();
+            const auto begin = piece.begin();
+            const auto end = piece.end();
+            for (auto it = begin; it != end;) {
+                if (*it != run.colour) {
+                    const int column = first + static_cast<int>(it - begin);
+                    WriteRun(target, run, column, sink);
+                    run = {*it, column};
+                }
+                // The run goes on as far as its colour does, into the next piece maybe.
+                const Colour colour = run.colour;
+                ++it;
+                while (it != end && *it == colour) {
+                    ++it;
+                }
+            }
+        } while (row.Next());
+        WriteRun(target, run, row.First() + static_cast<int>(row.Piece().size()), sink);
+        return run.start + 1;
+    });
 }
 
 } // namespace quiltor::conversion

@@ -30,7 +30,7 @@ BmpRowReader::BmpRowReader(ByteSource& source, BmpHeader header, std::uint64_t m
     rowsPerBlock_ = static_cast<std::int64_t>(std::max<std::uint64_t>(1, kBlockBytes / stride_));
 }
 
-void BmpRowReader::ReadRow(int y, std::span<Colour> out) {
+void BmpRowReader::ReadRow(int y, int firstColumn, std::span<Colour> out) {
     const std::int64_t stored = header_.TopDown() ? y : header_.Height() - 1 - y;
     if (stored < blockFirst_ || stored >= blockFirst_ + blockRows_) {
         LoadBlockWith(stored);
@@ -39,10 +39,13 @@ void BmpRowReader::ReadRow(int y, std::span<Colour> out) {
     const std::uint64_t offset = static_cast<std::uint64_t>(stored - blockFirst_) * stride_;
     const std::uint64_t got =
         offset >= block_.size() ? 0 : std::min<std::uint64_t>(stride_, block_.size() - offset);
+    const std::uint64_t inRow = got * 8 / header_.bitCount;
+    const std::uint64_t first = static_cast<std::uint64_t>(firstColumn);
     const int present =
-        static_cast<int>(std::min<std::uint64_t>(out.size(), got * 8 / header_.bitCount));
+        static_cast<int>(first >= inRow ? 0 : std::min<std::uint64_t>(out.size(), inRow - first));
     if (present > 0) {
-        format_->ToColours(block_.data() + offset, present, out.data());
+        format_->ToColours(block_.data() + offset + first * header_.bitCount / 8, present,
+                           out.data());
     }
     std::fill(out.begin() + present, out.end(), Colour{0});
 }
@@ -81,11 +84,11 @@ int BitmapRows::Height() const {
     return reader_ ? reader_->Height() : pixels_.Height();
 }
 
-void BitmapRows::ReadRow(int y, std::span<Colour> out) {
+void BitmapRows::ReadRow(int y, int firstColumn, std::span<Colour> out) {
     if (reader_) {
-        reader_->ReadRow(y, out);
+        reader_->ReadRow(y, firstColumn, out);
     } else {
-        pixels_.ReadRow(y, out);
+        pixels_.ReadRow(y, firstColumn, out);
     }
 }
 

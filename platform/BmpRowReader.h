@@ -29,9 +29,9 @@ public:
     int Width() const { return header_.Width(); }
     int Height() const { return header_.Height(); }
 
-    // The colours of row y, 0 being the top row, into out, which holds Width() elements.
-    // Raises "Stream read error" when the file cannot be read.
-    void ReadRow(int y, std::span<Colour> out);
+    // The colours of row y, 0 being the top row, from column firstColumn on, as many as out
+    // holds. Raises "Stream read error" when the file cannot be read.
+    void ReadRow(int y, int firstColumn, std::span<Colour> out);
 
 private:
     void LoadBlockWith(std::int64_t storedRow);
@@ -56,7 +56,8 @@ public:
     BitmapRows(ByteSource& source, std::uint64_t maxPixels);
     int Width() const;
     int Height() const;
-    void ReadRow(int y, std::span<Colour> out);
+    void ReadRow(int y, int firstColumn, std::span<Colour> out);
+    void ReadRow(int y, std::span<Colour> out) { ReadRow(y, 0, out); }
 
 private:
     std::unique_ptr<BmpRowReader> reader_;

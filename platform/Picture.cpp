@@ -43,11 +43,11 @@ Picture Picture::FromMetafile(int width, int height) {
     return picture;
 }
 
-void Picture::ReadRow(int y, std::span<Colour> out) const {
+void Picture::ReadRow(int y, int firstColumn, std::span<Colour> out) const {
     if (kind_ != PictureKind::Bitmap) {
         throw Error(std::string(messages::kNotABitmap));
     }
-    pixels_.ReadRow(y, out);
+    pixels_.ReadRow(y, firstColumn, out);
 }
 
 QImage Picture::DisplayPart(const QRect& part) const {
@@ -91,14 +91,16 @@ QImage Picture::Thumbnail(const QSize& box) const {
         return DisplayPart(QRect(0, 0, width_, height_))
             .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
+    // Only the pixels sampled are read: a row may hold hundreds of millions.
     QImage image(size, QImage::Format_RGB32);
-    std::vector<Colour> row(static_cast<std::size_t>(width_));
     for (int y = 0; y < size.height(); ++y) {
-        pixels_.ReadRow(static_cast<int>(std::int64_t{y} * height_ / size.height()), row);
+        const int row = static_cast<int>(std::int64_t{y} * height_ / size.height());
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
-            line[x] =
-                ToQRgb(row[static_cast<std::size_t>(std::int64_t{x} * width_ / size.width())]);
+            Colour pixel = 0;
+            pixels_.ReadRow(row, static_cast<int>(std::int64_t{x} * width_ / size.width()),
+                            std::span(&pixel, 1));
+            line[x] = ToQRgb(pixel);
         }
     }
     return image;

@@ -22,9 +22,10 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
 
-    // The colours of row y; raises "Can only modify an image if it contains a bitmap" for an
-    // icon or a metafile.
-    void ReadRow(int y, std::span<Colour> out) const;
+    // The colours of row y from column firstColumn on, as many as out holds; raises "Can only
+    // modify an image if it contains a bitmap" for an icon or a metafile.
+    void ReadRow(int y, int firstColumn, std::span<Colour> out) const;
+    void ReadRow(int y, std::span<Colour> out) const { ReadRow(y, 0, out); }
 
     // What the image control draws in the rectangle part of the picture (clipped to it): the
     // bitmap's pixels, the icon, or a blank area for a metafile. Only that part is converted, so

@@ -189,8 +189,8 @@ TEST(BmpSuite, EveryFileKeepsItsPinnedOutcome) {
     }
 }
 
-// The rows read straight from the file are the rows decoded, for every file of the suite and for
-// every length the photo-like ones can be cut to.
+// The rows read straight from the file, whole or in pieces of 7 pixels, are the rows decoded, for
+// every file of the suite and for every length the photo-like ones can be cut to.
 TEST(BmpSuite, RowsFromTheFileAreTheDecodedRows) {
     const auto rowsOf = [](auto& picture, int width, int height) {
         std::vector<Colour> all;
@@ -198,6 +198,19 @@ TEST(BmpSuite, RowsFromTheFileAreTheDecodedRows) {
         for (int y = 0; y < height; ++y) {
             picture.ReadRow(y, row);
             all.insert(all.end(), row.begin(), row.end());
+        }
+        return all;
+    };
+    const auto piecesOf = [](BitmapRows& picture) {
+        constexpr int kPiece = 7;
+        std::vector<Colour> all;
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x < picture.Width(); x += kPiece) {
+                std::vector<Colour> piece(
+                    static_cast<std::size_t>(std::min(kPiece, picture.Width() - x)));
+                picture.ReadRow(y, x, piece);
+                all.insert(all.end(), piece.begin(), piece.end());
+            }
         }
         return all;
     };
@@ -224,6 +237,7 @@ TEST(BmpSuite, RowsFromTheFileAreTheDecodedRows) {
                 try {
                     BitmapRows rows(bytes, kMaxBitmapPixels);
                     EXPECT_EQ(rowsOf(rows, rows.Width(), rows.Height()), expected);
+                    EXPECT_EQ(piecesOf(rows), expected);
                     readFromFile += length == whole.size() && whole.size() > 54 && deep;
                 } catch (const Error& error) {
                     read = std::string(error.message());

@@ -164,7 +164,7 @@ int InChild(const std::function<int()>& command) {
 }
 
 TEST_F(Converter, OutOfMemoryFailsOnePictureAlone) {
-    // 2^28 pixels in 62 bytes: a palette picture of 256 MiB, whose row of colours is 1 GiB.
+    // 2^28 pixels in 62 bytes: a palette picture of 256 MiB, more than the memory allowed.
     const std::string huge =
         Write("huge.bmp",
               test::BmpBuilder{.width = 1 << 28, .bitCount = 1, .palette = {0, 0xFFFFFF}}.Build());
@@ -172,7 +172,7 @@ TEST_F(Converter, OutOfMemoryFailsOnePictureAlone) {
     const int status = InChild([&] {
         long pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t room = static_cast<rlim_t>(pages) * 4096 + (std::uint64_t{600} << 20);
+        const rlim_t room = static_cast<rlim_t>(pages) * 4096 + (std::uint64_t{128} << 20);
         const rlimit limit{room, room};
         ::setrlimit(RLIMIT_AS, &limit);
         return Run({huge, good});

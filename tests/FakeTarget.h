@@ -34,13 +34,13 @@ public:
     int PictureWidth() const override { return width_; }
     int PictureHeight() const override { return height_; }
 
-    void ReadRow(int y, std::span<Colour> out) override {
+    void ReadRow(int y, int firstColumn, std::span<Colour> out) override {
         if (hasNoPixels) {
             throw Error(std::string(messages::kNotABitmap));
         }
-        ++rowsRead;
-        const auto first = pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_;
-        std::copy(first, first + width_, out.begin());
+        rowsRead += firstColumn == 0;
+        const auto first = pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_ + firstColumn;
+        std::copy(first, first + static_cast<std::ptrdiff_t>(out.size()), out.begin());
     }
 
     void AddLine(std::string_view line) override {

@@ -15,7 +15,9 @@ public:
     PaneTarget(const Picture& picture, document::TextPane& pane) : picture_(picture), pane_(pane) {}
     int PictureWidth() const override { return picture_.Width(); }
     int PictureHeight() const override { return picture_.Height(); }
-    void ReadRow(int y, std::span<Colour> out) override { picture_.ReadRow(y, out); }
+    void ReadRow(int y, int firstColumn, std::span<Colour> out) override {
+        picture_.ReadRow(y, firstColumn, out);
+    }
     void AddLine(std::string_view line) override { pane_.Lines().Add(line); }
     void SetColumnPanel(int) override {}
     void SetRowPanel(int) override {}

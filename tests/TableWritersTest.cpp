@@ -127,6 +127,29 @@ TEST(TableWriters, CompressedWritesOneCellPerRun) {
     }
 }
 
+TEST(TableWriters, RowsWiderThanWhatIsReadAtATimeAreWrittenWhole) {
+    // Rows are read 65,536 pixels at a time: a run across that border, and one starting on it.
+    constexpr int kPiece = 1 << 16;
+    std::vector<Colour> across(kPiece + 4, kRed);
+    across.insert(across.end(), 10, kBlue);
+    std::vector<Colour> onTheBorder(kPiece, kBlue);
+    onTheBorder.insert(onTheBorder.end(), 14, kRed);
+    auto compressed = FakeTarget::FromRows({across, onTheBorder});
+    conversion::MakeCompressedTable(compressed, {});
+    EXPECT_EQ(Body(compressed),
+              (Lines{" <TR>", RunCell(kPiece + 4, "FF0000"), RunCell(10, "0000FF"), " </TR>",
+                     " <TR>", RunCell(kPiece, "0000FF"), RunCell(14, "FF0000"), " </TR>"}));
+    EXPECT_EQ(compressed.columnHistory, (std::vector<int>{1, kPiece + 5, 1, kPiece + 1}));
+
+    auto plain = FakeTarget::FromRows({across});
+    conversion::MakePlainTable(plain, {});
+    const Lines body = Body(plain);
+    ASSERT_EQ(body.size(), across.size() + 2);
+    EXPECT_EQ(body[kPiece], Cell("FF0000"));
+    EXPECT_EQ(body[kPiece + 5], Cell("0000FF"));
+    EXPECT_EQ(plain.column, static_cast<int>(across.size()));
+}
+
 TEST(TableWriters, EmptyPicturesKeepTheFrameAndRowMarkers) {
     for (const auto& writer : kWriters) {
         SCOPED_TRACE(writer.name);
@@ -271,6 +294,10 @@ TEST(TableWriters, RowsInBulkAreTheLinesAsSaved) {
          "t\xC3\xA9te"},
         {"one column", {{kRed}, {kGreen}}, {}, "__"},
         {"a long fill text", {mixed}, {.FillChars = std::string(300000, 'x')}, "__"},
+        {"wider than what is read at a time",
+         {std::vector<Colour>(70000, kRed), std::vector<Colour>(70001, kGreen)},
+         {},
+         "__"},
     };
     for (const Case& c : cases) {
         for (const Writer& writer : kWriters) {

@@ -281,9 +281,9 @@ int TMainForm::PictureHeight() const {
     return ImgInput->Height();
 }
 
-void TMainForm::ReadRow(int y, std::span<Colour> out) {
+void TMainForm::ReadRow(int y, int firstColumn, std::span<Colour> out) {
     // The control's size is only ever set to its picture's, so the row is the picture's row.
-    ImgInput->GetPicture().ReadRow(y, out);
+    ImgInput->GetPicture().ReadRow(y, firstColumn, out);
 }
 
 void TMainForm::AddLine(std::string_view line) {

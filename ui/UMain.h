@@ -110,7 +110,7 @@ private:
     // The writers' target.
     int PictureWidth() const override;
     int PictureHeight() const override;
-    void ReadRow(int y, std::span<Colour> out) override;
+    void ReadRow(int y, int firstColumn, std::span<Colour> out) override;
     void AddLine(std::string_view line) override;
     void SetColumnPanel(int value) override;
     void SetRowPanel(int value) override;
