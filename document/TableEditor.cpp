@@ -51,11 +51,6 @@ TableEditor::TableEditor(QWidget* parent) : QsciScintilla(parent), lexer_(new Qs
     NewDocument(true);
 }
 
-void TableEditor::paintEvent(QPaintEvent* event) {
-    Flush();
-    QsciScintilla::paintEvent(event);
-}
-
 std::uint64_t TableEditor::Length() const {
     return static_cast<std::uint64_t>(SendScintilla(SCI_GETLENGTH));
 }
@@ -94,14 +89,30 @@ void TableEditor::Flush() {
     if (pending_.empty()) {
         return;
     }
-    if (coloured_ && Length() + pending_.size() > limits_.colouredUpTo) {
-        pending_.insert(0, Content());
-        NewDocument(false);
+    try {
+        if (coloured_ && Length() + pending_.size() > limits_.colouredUpTo) {
+            pending_.insert(0, Content());
+            NewDocument(false);
+        }
+        AppendToDocument(pending_);
+    } catch (const std::bad_alloc&) {
+        StartAgainEmpty();
     }
-    AppendToDocument(pending_);
+    // The editor keeps running out of memory to itself, and a document it ran out in the middle
+    // of a change refuses every change after: what it holds is not known any more.
+    if (SendScintilla(SCI_GETSTATUS) == SC_STATUS_BADALLOC) {
+        StartAgainEmpty();
+    }
     pending_.clear();
     // An added line leaves the caret after it, in view, so a finished table shows its end.
     SendScintilla(SCI_GOTOPOS, static_cast<unsigned long>(Length()));
+}
+
+void TableEditor::StartAgainEmpty() {
+    std::string().swap(pending_);
+    NewDocument(true);
+    SendScintilla(SCI_SETSTATUS, static_cast<unsigned long>(SC_STATUS_OK));
+    throw Error(std::string(messages::kPaneEmptied));
 }
 
 bool TableEditor::EndsWithBreak() const {

@@ -14,8 +14,10 @@ class AtomicFile;
 namespace quiltor::document {
 
 // The text pane's table mode: plain, editable text in an editor built for tens of millions of
-// lines. Added lines gather in a buffer and reach the editor in pieces, before anything reads or
-// paints the text; text up to a limit is coloured as HTML.
+// lines. Added lines gather in a buffer and reach the editor in pieces, before anything reads the
+// text and when the lines' writer is done (Flush); text up to a limit is coloured as HTML.
+// Running out of memory while lines reach the editor empties it, with "Out of memory: the text
+// pane was emptied": a partly changed document cannot be trusted, and would take no text after.
 class TableEditor final : public QsciScintilla {
 public:
     struct Limits {
@@ -30,7 +32,7 @@ public:
     const Limits& GetLimits() const { return limits_; }
 
     // Appends a line that never merges with a last line typed without a break; refused with
-    // "RichEdit line insertion error" past the capacity.
+    // "RichEdit line insertion error" past the capacity. A line it took stays taken.
     void AddLine(std::string_view s);
     // The whole text, line breaks as held; valid until the next change.
     std::string_view Text();
@@ -48,15 +50,14 @@ public:
     // Hands the lines added so far to the editor.
     void Flush();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     std::uint64_t Length() const;
     std::string_view Content() const; // what the editor holds, without the lines still to come
     bool EndsWithBreak() const;
     void NewDocument(bool coloured);
     void AppendToDocument(std::string_view text);
+    // After running out of memory: an empty document, and the failure raised.
+    [[noreturn]] void StartAgainEmpty();
 
     QsciLexerHTML* lexer_;
     Limits limits_;

@@ -133,6 +133,57 @@ TEST_F(Pane, CountLengthAndSavedBytesAfterManyLines) {
     EXPECT_EQ(pane_.Text(), "typed");
 }
 
+TEST_F(Pane, RunningOutOfMemoryLosesNothingSilently) {
+    // A child process may grow by a few dozen megabytes; lines are added until the pane fails.
+    // Then it either holds every line it took, or it is empty and has said so; either way it
+    // takes text again once memory is there.
+    pane_.EnterTableMode();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit{};
+        ::getrlimit(RLIMIT_AS, &limit);
+        const rlimit tight{static_cast<rlim_t>(pages) * 4096 + (std::uint64_t{64} << 20),
+                           limit.rlim_max};
+        ::setrlimit(RLIMIT_AS, &tight);
+        const std::string line(99, 'x');
+        std::uint64_t added = 0;
+        std::string refusal;
+        try {
+            for (; added < 10'000'000; ++added) {
+                pane_.Lines().Add(line);
+            }
+            pane_.Flush();
+        } catch (const Error& error) {
+            refusal = std::string(error.message());
+        } catch (const std::bad_alloc&) {
+            refusal = "bad_alloc";
+        }
+        ::setrlimit(RLIMIT_AS, &limit);
+        const std::uint64_t held = pane_.Lines().Count();
+        const bool kept =
+            refusal.empty() || held == added || (held == 0 && refusal == messages::kPaneEmptied);
+        pane_.Lines().Add("after");
+        pane_.Flush(); // as the window does when a writer ends
+        pane_.Editor()->SendScintilla(QsciScintillaBase::SCI_DOCUMENTEND);
+        QTest::keyClicks(pane_.Editor(), "typed");
+        const std::string text = pane_.Text();
+        const bool goesOn = text.size() >= 11 && text.substr(text.size() - 11) == "after\ntyped";
+        const bool passed = !refusal.empty() && kept && goesOn;
+        if (!passed) {
+            std::fprintf(stderr, "added %llu, held %llu, refusal '%s'\n",
+                         static_cast<unsigned long long>(added),
+                         static_cast<unsigned long long>(held), refusal.c_str());
+        }
+        ::_exit(passed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST_F(Pane, RefusesTheLineThatWouldPassItsCapacity) {
     pane_.EnterTableMode();
     pane_.SetLimits({.capacity = 100});

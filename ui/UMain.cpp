@@ -268,9 +268,11 @@ void TMainForm::RunWriter(void (*writer)(conversion::TableTarget&,
         writer(*this, Settings());
     } catch (...) {
         finish();
+        MHTML->Flush();
         throw;
     }
     finish();
+    MHTML->Flush();
 }
 
 int TMainForm::PictureWidth() const {
