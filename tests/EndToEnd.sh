@@ -11,6 +11,7 @@
 # - a save past the file-size limit is refused in a box, leaves nothing behind and keeps the
 #   pane, which a later save writes whole;
 # - no picture of the clearing question stays on the window while a long table is written;
+# - ended by a signal while it saves, the program leaves no temporary file;
 # - nothing is written to the user's home folder.
 #
 #   EndToEnd.sh BIN_DIR PICTURE WORK_DIR
@@ -158,7 +159,15 @@ for start in $(seq 20); do
     read -r _ _ width height < <(frame_of "$main")
     [ "$width.$height" = "544.375" ] || fail "start $start: the frame is $width x $height"
     centred "$main" "start $start: the window"
-    if [ "$start" -lt 20 ]; then
+    if [ "$start" -eq 19 ]; then
+        # "&Close" ends the program.
+        keys alt+f c
+        for _ in $(seq 100); do
+            kill -0 "$quiltor" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$quiltor" 2>/dev/null && fail "the program did not end on Close"
+    elif [ "$start" -lt 20 ]; then
         kill "$quiltor"
         wait "$quiltor" 2>/dev/null || true
     fi
@@ -260,15 +269,34 @@ ghost=$("$bin/quiltor_screen_probe" share "$box_x" $((box_y + box_height / 4)) 8
     $((box_height / 2)) efefef)
 [ "$ghost" -lt 50 ] || fail "the question's box stays on the window while the table is written"
 idle
-rm -f "$work/noise.bmp"
 
-# "&Close" ends the program, having written nothing to the home folder.
-keys alt+f c
-for _ in $(seq 100); do
-    kill -0 "$quiltor" 2>/dev/null || break
-    sleep 0.1
+
+# Ended by SIGTERM while it saves the large page, the program removes its temporary file: it
+# is stopped once the file is there, then sent the signal.
+keys ctrl+s
+choose "Save As" "$work/window4.html"
+temporary=""
+for _ in $(seq 500); do
+    temporary=$(find "$work" -maxdepth 1 -name '.window4.html.*' -print -quit)
+    [ -n "$temporary" ] && break
+    sleep 0.01
 done
-kill -0 "$quiltor" 2>/dev/null && fail "the program did not end on Close"
+[ -n "$temporary" ] || fail "no temporary file was seen while the page was saved"
+kill -STOP "$quiltor"
+if [ -f "$temporary" ]; then
+    kill -TERM "$quiltor"
+    kill -CONT "$quiltor"
+    wait "$quiltor" 2>/dev/null || true
+    [ ! -e "$temporary" ] || fail "the program ended by SIGTERM left $temporary"
+    [ ! -e "$work/window4.html" ] || fail "a save cut short by SIGTERM was completed"
+else
+    kill -CONT "$quiltor"
+    echo "end-to-end: the save ended before the signal could be sent; not checked" >&2
+    kill "$quiltor"
+    wait "$quiltor" 2>/dev/null || true
+fi
+
+# Nothing was written to the home folder.
 written=$(find "$home" -mindepth 1)
 [ -z "$written" ] || fail "the program wrote to the home folder: $written"
 echo "end-to-end: every check passed"
