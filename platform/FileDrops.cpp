@@ -4,18 +4,22 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+#include <string>
 
 namespace quiltor {
 
 namespace {
 
-QString FirstLocalFile(const QMimeData* data) {
+// The path of the first local file a drop holds, as the bytes the file system knows it by: a name
+// that is not UTF-8 stays as it is, where a QString would put U+FFFD in its place.
+std::string FirstLocalFile(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls()) {
         return {};
     }
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile()) {
-            return url.toLocalFile();
+            return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+                .toStdString();
         }
     }
     return {};
@@ -36,7 +40,7 @@ bool FileDrops::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (FirstLocalFile(drag->mimeData()).isEmpty()) {
+        if (FirstLocalFile(drag->mimeData()).empty()) {
             break;
         }
         drag->acceptProposedAction();
@@ -44,12 +48,12 @@ bool FileDrops::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const QString file = FirstLocalFile(drop->mimeData());
-        if (file.isEmpty()) {
+        const std::string file = FirstLocalFile(drop->mimeData());
+        if (file.empty()) {
             break;
         }
         drop->acceptProposedAction();
-        onDrop_(file.toStdString());
+        onDrop_(file);
         return true;
     }
     default:

@@ -516,9 +516,11 @@ TEST_F(MainWindow, FileInfoReportsThePictureAndTheDocument) {
 
 TEST_F(MainWindow, ADroppedFileOpensAsIfChosenInTheOpenDialog) {
     Start();
+    // A file's URL holds the bytes of its name, percent-encoded.
     const auto drop = [&](const std::string& path, QWidget& on) {
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        data.setUrls({QUrl::fromEncoded("file://" +
+                                        QByteArray::fromStdString(path).toPercentEncoding("/"))});
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&on, &enter);
         QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -536,6 +538,16 @@ TEST_F(MainWindow, ADroppedFileOpensAsIfChosenInTheOpenDialog) {
               "Unknown picture file extension (.gif)");
     EXPECT_EQ(Main().Settings().SourceFile, gif);
     EXPECT_EQ(Panel(2), "127");
+
+    // A name that is not UTF-8 comes as its bytes.
+    const std::string latin = (dir_ / "caf\xE9.bmp").string();
+    fs::copy_file(path, latin);
+    EXPECT_TRUE(drop(latin, *Main().SBImage->viewport()));
+    EXPECT_EQ(Main().Settings().SourceFile, latin);
+    EXPECT_EQ(Panel(2), "127");
+    Open(Suite("rgb24.bmp"));
+    EXPECT_EQ(Refused([&] { drop(gif, *Main().SBImage->viewport()); }),
+              "Unknown picture file extension (.gif)");
 
     // The open dialog starts at the file dropped last.
     Dialogs().Then([&](QDialog& dialog) {
