@@ -3,6 +3,7 @@
 #include "platform/BitmapDecoder.h"
 #include "platform/BitmapStream.h"
 #include "platform/Error.h"
+#include "platform/IconReaderAbi.h"
 #include "platform/Messages.h"
 #include "platform/PictureFile.h"
 
@@ -15,17 +16,21 @@ namespace quiltor::cli {
 
 namespace {
 
-using IconSizeFunction = int (*)(const char*, std::size_t, int*, int*);
-
+// Loads the icon reader that lies beside the program, once it has loaded; raises "Cannot load
+// the icon reader" with the loader's reason when it cannot (missing, broken, or no descriptor
+// left), and tries again at the next icon.
 IconSizeFunction LoadIconReader() {
     static IconSizeFunction function = [] {
         const std::filesystem::path library =
             std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libquiltor_icons.so";
         void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            throw Error(messages::CannotOpenFile(library.string()));
+        void* entry = handle != nullptr ? ::dlsym(handle, kIconSizeSymbol) : nullptr;
+        if (entry == nullptr) {
+            const char* reason = ::dlerror();
+            throw Error::Because(std::string(messages::kIconReaderNotLoaded),
+                                 reason != nullptr ? reason : library.string());
         }
-        return reinterpret_cast<IconSizeFunction>(::dlsym(handle, "quiltor_icon_size"));
+        return reinterpret_cast<IconSizeFunction>(entry);
     }();
     return function;
 }
@@ -36,10 +41,15 @@ std::pair<int, int> IconSize(const std::string& bytes) {
     const IconSizeFunction iconSize = LoadIconReader();
     int width = 0;
     int height = 0;
-    if (iconSize == nullptr || iconSize(bytes.data(), bytes.size(), &width, &height) == 0) {
-        throw Error(std::string(messages::kIconNotValid));
+    char reason[512] = {};
+    switch (iconSize(bytes.data(), bytes.size(), &width, &height, reason, sizeof reason)) {
+    case 1:
+        return {width, height};
+    case 0:
+        throw Error::Because(std::string(messages::kIconNotValid), reason);
+    default:
+        throw Error::Because(std::string(messages::kIconReaderNotLoaded), reason);
     }
-    return {width, height};
 }
 
 PictureRows::PictureRows(const std::string& path) {

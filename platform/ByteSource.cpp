@@ -38,10 +38,14 @@ FileSource::FileSource(const std::string& path) {
     }
     struct stat info {};
     const int statFailure = ::fstat(fd_, &info) != 0 ? errno : 0;
-    if (statFailure != 0 || !S_ISREG(info.st_mode)) {
-        const int code = statFailure != 0 ? statFailure : S_ISDIR(info.st_mode) ? EISDIR : 0;
+    if (statFailure != 0 || S_ISDIR(info.st_mode)) {
         ::close(fd_);
-        throw Error(messages::CannotOpenFile(path), code);
+        throw Error(messages::CannotOpenFile(path), statFailure != 0 ? statFailure : EISDIR);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        // A pipe or a device has no size and cannot be read at will.
+        ::close(fd_);
+        throw Error::Because(messages::CannotOpenFile(path), "not a regular file");
     }
     size_ = static_cast<std::uint64_t>(info.st_size);
 }

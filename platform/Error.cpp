@@ -18,13 +18,20 @@ std::string ErrorBoxText(std::string_view message) {
     return text;
 }
 
+std::string Error::Reason() const {
+    if (!reason_.empty()) {
+        return reason_;
+    }
+    return systemCode_ != 0 ? std::strerror(systemCode_) : "";
+}
+
 std::string FailureMessage(std::exception_ptr failure, SystemReason reason) {
     try {
         std::rethrow_exception(failure);
     } catch (const Error& error) {
         std::string message(error.message());
-        if (reason == SystemReason::Added && error.SystemCode() != 0) {
-            message.append(" (").append(std::strerror(error.SystemCode())).append(")");
+        if (const std::string why = error.Reason(); reason == SystemReason::Added && !why.empty()) {
+            message.append(" (").append(why).append(")");
         }
         return message;
     } catch (const std::bad_alloc&) {

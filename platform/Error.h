@@ -9,19 +9,29 @@ namespace quiltor {
 
 // Every failure in the program is raised as this one type. It carries the message exactly as the
 // user will read it, minus the closing full stop that the error box adds (see ErrorBoxText), and,
-// where the system refused something, the system's error number.
+// where it is known, the reason behind it: the system's error number, or a text of its own.
 class Error : public std::runtime_error {
 public:
     explicit Error(const std::string& message, int systemCode = 0)
         : std::runtime_error(message), systemCode_(systemCode) {}
     explicit Error(const char* message) : std::runtime_error(message) {}
+    // A failure whose reason is a text, such as a library's own report.
+    static Error Because(const std::string& message, std::string reason) {
+        Error error(message);
+        error.reason_ = std::move(reason);
+        return error;
+    }
 
     std::string_view message() const noexcept { return what(); }
     // The errno value behind the failure; 0 when the system gave none.
     int SystemCode() const noexcept { return systemCode_; }
+    // Why, as a reader is told it: the reason's text, the system's text for its error number,
+    // or nothing.
+    std::string Reason() const;
 
 private:
     int systemCode_ = 0;
+    std::string reason_;
 };
 
 // The text the error box shows for a message: a "." is added to a non-empty message whose last
@@ -29,7 +39,7 @@ private:
 // "Unknown picture file extension (.GIF)" or a message already ending in "." does not.
 std::string ErrorBoxText(std::string_view message);
 
-// Whether a failure's message is followed by the system's reason, "(Permission denied)".
+// Whether a failure's message is followed by its reason, "(Permission denied)".
 enum class SystemReason { Left, Added };
 
 // The message of any failure, ours or not, before the error box's rule: running out of memory

@@ -11,6 +11,3 @@ namespace quiltor {
 QImage ReadIcon(std::string_view bytes);
 
 } // namespace quiltor
-
-// For loading at run time: whether bytes hold an icon, and its size. 1 for an icon, 0 for none.
-extern "C" int quiltor_icon_size(const char* bytes, std::size_t size, int* width, int* height);

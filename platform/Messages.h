@@ -11,6 +11,7 @@ inline constexpr std::string_view kLineInsertion = "RichEdit line insertion erro
 inline constexpr std::string_view kBitmapNotValid = "Bitmap image is not valid";
 inline constexpr std::string_view kStreamRead = "Stream read error";
 inline constexpr std::string_view kIconNotValid = "Icon image is not valid";
+inline constexpr std::string_view kIconReaderNotLoaded = "Cannot load the icon reader";
 inline constexpr std::string_view kMetafileNotValid = "Metafile is not valid";
 inline constexpr std::string_view kLoadStream = "Failed to Load Stream";
 inline constexpr std::string_view kSaveStream = "Failed to Save Stream";

@@ -1,9 +1,11 @@
 #include "cli/Converter.h"
 
 #include "conversion/Site.h"
+#include "platform/LittleEndian.h"
 #include "tests/BmpBuilder.h"
 #include "tests/TempDirTest.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <fcntl.h>
 #include <filesystem>
@@ -366,6 +368,77 @@ TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
     // One black run a row.
     const std::string text = Read(page);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10 + 1000 * 3 + 4);
+}
+
+// An icon holding a PNG cut short, which Qt's reader refuses with libpng's own complaint.
+std::string IconWithCutPng() {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    png.truncate(60);
+    std::string icon;
+    for (const std::uint16_t field : {0, 1, 1}) {
+        le::AppendU16(icon, field);
+    }
+    icon += std::string("\x10\x10\0\0", 4);
+    le::AppendU16(icon, 1);
+    le::AppendU16(icon, 32);
+    le::AppendU32(icon, static_cast<std::uint32_t>(png.size()));
+    le::AppendU32(icon, 22);
+    return icon + png.toStdString();
+}
+
+// The converter itself, its standard error and status, from a shell command line.
+std::pair<std::string, int> Shell(const std::string& command) {
+    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    std::string output;
+    char chunk[512];
+    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) {
+        output.append(chunk, n);
+    }
+    const int status = ::pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST_F(Converter, MessagesSayWhyAPictureCannotBeRead) {
+    const std::string fifo = (dir_ / "pipe.bmp").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string cut = Write("cut.ico", IconWithCutPng());
+    EXPECT_EQ(Run({fifo, cut}), 1);
+    EXPECT_EQ(Errors(), fifo + ": Cannot open file " + fifo + " (not a regular file)\n" + cut +
+                            ": Icon image is not valid (libpng error: Read Error)\n");
+
+    // The icon reader missing, broken, or not to be loaded for want of descriptors.
+    const fs::path alone = dir_ / "alone";
+    fs::create_directory(alone);
+    fs::copy_file(QUILTOR_CONVERT, alone / "quiltor-convert");
+    const std::string run = (alone / "quiltor-convert").string() + " -o /dev/null " + cut;
+    EXPECT_EQ(Shell(run), std::pair(cut + ": Cannot load the icon reader (" + alone.string() +
+                                        "/libquiltor_icons.so: cannot open shared object file: "
+                                        "No such file or directory)\n",
+                                    1));
+    Write("alone/libquiltor_icons.so", "not a library");
+    EXPECT_EQ(Shell(run).first, cut + ": Cannot load the icon reader (" + alone.string() +
+                                    "/libquiltor_icons.so: file too short)\n");
+    // Four descriptors: the standard streams and the picture.
+    const std::string output = (dir_ / "output").string();
+    const int status = InChild([&] {
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, STDERR_FILENO);
+        ::close_range(3, ~0U, 0);
+        const rlimit four{4, 4};
+        ::setrlimit(RLIMIT_NOFILE, &four);
+        ::execl(QUILTOR_CONVERT, QUILTOR_CONVERT, "-o", "/dev/null", cut.c_str(), nullptr);
+        return 99;
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Read(output), cut + ": Cannot load the icon reader (" +
+                                fs::path(QUILTOR_CONVERT).parent_path().string() +
+                                "/libquiltor_icons.so: cannot open shared object file: Too many "
+                                "open files)\n");
 }
 
 TEST(ConverterArguments, UsageErrorsAndDefaults) {
