@@ -1,6 +1,6 @@
 // Decoding large bitmaps from files: the program's decoder against Qt's own image reader.
 #include "bench/BenchPictures.h"
-#include "platform/BitmapDecoder.h"
+#include "picture/BitmapDecoder.h"
 
 #include <QImageReader>
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 //   quiltor_bench_rtf codepages MB   text whose code page changes every few bytes, through a
 //                                    hundred code pages in turn
 #include "bench/Memory.h"
-#include "platform/RichText.h"
+#include "rtf/RichText.h"
 
 #include <chrono>
 #include <cstdio>

@@ -15,10 +15,10 @@
 #include "bench/Memory.h"
 #include "conversion/TableWriters.h"
 #include "document/TextPane.h"
-#include "platform/ImageControl.h"
-#include "platform/ModalDialogs.h"
-#include "platform/PicturePreview.h"
 #include "ui/Program.h"
+#include "widgets/ImageControl.h"
+#include "widgets/ModalDialogs.h"
+#include "widgets/PicturePreview.h"
 
 #include <QAction>
 #include <QApplication>

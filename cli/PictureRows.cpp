@@ -1,11 +1,11 @@
 #include "cli/PictureRows.h"
 
-#include "platform/BitmapDecoder.h"
-#include "platform/BitmapStream.h"
+#include "picture/BitmapDecoder.h"
+#include "picture/BitmapStream.h"
+#include "picture/PictureFile.h"
+#include "picture/icons/IconReaderAbi.h"
 #include "platform/Error.h"
-#include "platform/IconReaderAbi.h"
 #include "platform/Messages.h"
-#include "platform/PictureFile.h"
 
 #include <cerrno>
 #include <dlfcn.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/BmpRowReader.h"
+#include "picture/BmpRowReader.h"
 #include "platform/ByteSource.h"
 #include "platform/Colour.h"
 

@@ -1,7 +1,7 @@
 #include "cli/StreamTarget.h"
 
 #include "platform/AtomicFile.h"
-#include "platform/Text8.h"
+#include "platform/Windows1252.h"
 
 #include <algorithm>
 #include <cstring>

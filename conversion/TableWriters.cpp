@@ -3,7 +3,7 @@
 #include "conversion/ColorToHex.h"
 #include "conversion/Site.h"
 #include "platform/Paths.h"
-#include "platform/Text8.h"
+#include "platform/Windows1252.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "document/AboutView.h"
 
+#include "document/RichTextQt.h"
 #include "platform/AtomicFile.h"
-#include "platform/RichText.h"
-#include "platform/RichTextQt.h"
-#include "platform/Text8.h"
+#include "platform/Windows1252.h"
+#include "rtf/RichText.h"
 
 #include <QScopeGuard>
 #include <QTextCursor>

@@ -3,7 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
-#include "platform/Text8.h"
+#include "platform/Windows1252.h"
 
 #include <Qsci/qscilexerhtml.h>
 #include <algorithm>

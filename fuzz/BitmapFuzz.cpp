@@ -1,8 +1,8 @@
 // Any bytes as a bitmap file: the decoder refuses them with one of its messages or decodes them;
 // it never crashes, reads out of bounds or hangs. Rows read straight from the file, where a
 // bitmap allows it, are the rows decoded, and a file is refused the same way by both.
-#include "platform/BitmapDecoder.h"
-#include "platform/BmpRowReader.h"
+#include "picture/BitmapDecoder.h"
+#include "picture/BmpRowReader.h"
 #include "platform/Error.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // declare a quarter of a billion pixels, so what only size brings (buffers sized from the
 // header, loops over rows the file does not hold) is reached. A slice of the first, middle and
 // last rows is read, so that a run costs what the file holds, not what it declares.
-#include "platform/BitmapDecoder.h"
+#include "picture/BitmapDecoder.h"
 #include "platform/Error.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Any bytes as a bitmap on standard input, through a pipe: the stream reader reads no further
 // than the headers say, and the rows it gives, or the refusal, are those of the same bytes read
 // as a file.
-#include "platform/BitmapStream.h"
-#include "platform/BmpRowReader.h"
+#include "picture/BitmapStream.h"
+#include "picture/BmpRowReader.h"
 #include "platform/Error.h"
 
 #include <csignal>

@@ -1,6 +1,6 @@
 // Any bytes as RTF: the reader never crashes, hangs or grows without bound, and what it reads
 // the writer writes back so that it reads the same again.
-#include "platform/RichText.h"
+#include "rtf/RichText.h"
 
 #include <cstddef>
 #include <cstdint>

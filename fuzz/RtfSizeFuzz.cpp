@@ -1,7 +1,7 @@
 // Any bytes as RTF, repeated to about a megabyte: the reader's time and memory grow with
 // the input no faster than in proportion, whatever the input repeats (runs, groups, fonts, code
 // pages). libFuzzer's budgets (fuzz/run: 10 s, 2 GiB) are the check.
-#include "platform/RichText.h"
+#include "rtf/RichText.h"
 
 #include <cstddef>
 #include <cstdint>

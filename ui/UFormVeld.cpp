@@ -1,8 +1,8 @@
 #include "ui/UFormVeld.h"
 
-#include "platform/ErrorHandler.h"
-#include "platform/FormLayout.h"
 #include "ui/UMain.h"
+#include "widgets/ErrorHandler.h"
+#include "widgets/FormLayout.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

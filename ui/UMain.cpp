@@ -2,15 +2,15 @@
 
 #include "document/FileInfo.h"
 #include "document/TextPane.h"
-#include "platform/ErrorHandler.h"
-#include "platform/FileDialogs.h"
-#include "platform/FileDrops.h"
-#include "platform/FormLayout.h"
-#include "platform/ImageControl.h"
-#include "platform/MessageDlg.h"
-#include "platform/ModalDialogs.h"
-#include "platform/StatusPanels.h"
 #include "ui/UFormVeld.h"
+#include "widgets/ErrorHandler.h"
+#include "widgets/FileDialogs.h"
+#include "widgets/FileDrops.h"
+#include "widgets/FormLayout.h"
+#include "widgets/ImageControl.h"
+#include "widgets/MessageDlg.h"
+#include "widgets/ModalDialogs.h"
+#include "widgets/StatusPanels.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "platform/AtomicFile.h"
-#include "platform/NoSettings.h"
 #include "ui/Program.h"
+#include "widgets/NoSettings.h"
 
 #include <QApplication>
 

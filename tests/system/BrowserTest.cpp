@@ -1,0 +1,136 @@
+// Pages made by quiltor-convert, rendered by headless Chromium: with a fill of one 1 x 1 pixel
+// block per cell, the screenshot shows the picture pixel for pixel.
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/TempDirTest.h"
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace quiltor {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kOnePixelFill = "<div style=\"width:1px;height:1px\"></div>";
+constexpr int kBodyMargin = 8; // a browser's default margin around the page body
+
+// A picture of width x height colours (0xRRGGBB), as a 24-bit bitmap.
+struct TestPicture {
+    std::string name;
+    int width;
+    int height;
+    std::vector<std::uint32_t> rgb; // top row first
+
+    std::string Bmp() const {
+        const int stride = (width * 3 + 3) / 4 * 4;
+        std::string data;
+        for (int y = height - 1; y >= 0; --y) {
+            std::string row(static_cast<std::size_t>(stride), '\0');
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t c = rgb[static_cast<std::size_t>(y * width + x)];
+                row[3 * x] = static_cast<char>(c & 0xFF);
+                row[3 * x + 1] = static_cast<char>((c >> 8) & 0xFF);
+                row[3 * x + 2] = static_cast<char>((c >> 16) & 0xFF);
+            }
+            data += row;
+        }
+        return test::BmpBuilder{.width = width, .height = height, .pixels = data}.Build();
+    }
+};
+
+TestPicture Noise() {
+    TestPicture p{"noise", 61, 37, {}};
+    std::mt19937 random(7);
+    for (int i = 0; i < p.width * p.height; ++i) {
+        p.rgb.push_back(random() & 0xFFFFFF);
+    }
+    return p;
+}
+
+TestPicture FlatShape() {
+    TestPicture p{"shape", 90, 60, {}};
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const int dx = x - 45;
+            const int dy = y - 30;
+            p.rgb.push_back(dx * dx + dy * dy < 400 ? 0xC03020 : (y < 10 ? 0x2040FF : 0xF0F0E0));
+        }
+    }
+    return p;
+}
+
+TestPicture OddWidth() {
+    TestPicture p{"odd", 7, 5, {}};
+    for (int i = 0; i < p.width * p.height; ++i) {
+        p.rgb.push_back(i % 3 == 0 ? 0x000000 : static_cast<std::uint32_t>(0x10 * i) << 8 | 0x80);
+    }
+    return p;
+}
+
+class Browser : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Browser, ScreenshotShowsThePicturePixelForPixel) {
+    const bool plain = GetParam();
+    const fs::path dir =
+        test::UniqueTempDir(std::string("quiltor-browser-") + (plain ? "plain" : "runs"));
+    ASSERT_TRUE(fs::exists(QUILTOR_CHROMIUM)) << "the browser test needs " << QUILTOR_CHROMIUM;
+
+    for (const TestPicture& picture : {Noise(), FlatShape(), OddWidth()}) {
+        SCOPED_TRACE(picture.name);
+        const fs::path bmp = dir / (picture.name + ".bmp");
+        std::ofstream(bmp, std::ios::binary) << picture.Bmp();
+        const fs::path page = dir / (picture.name + ".html");
+        const fs::path shot = dir / (picture.name + ".png");
+        // Run cells span columns that no other cell may start; only a top row of one-pixel
+        // cells gives every column its width, so the run-length page carries one.
+        const std::string options =
+            plain ? " --plain" : std::string(" --browser 1 --top-row '") + kOnePixelFill + "'";
+        const std::string convert = std::string("'") + QUILTOR_CONVERT + "'" + options +
+                                    " --fill '" + kOnePixelFill + "' -o '" + page.string() + "' '" +
+                                    bmp.string() + "'";
+        ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
+        const std::string render =
+            std::string("timeout 120 '") + QUILTOR_CHROMIUM +
+            "' --headless --no-sandbox --disable-gpu --no-first-run"
+            " --disable-background-networking --disable-component-update --disable-sync"
+            " --hide-scrollbars --force-color-profile=srgb --window-size=500,400"
+            " --user-data-dir='" +
+            (dir / ("profile-" + picture.name)).string() + "' --screenshot='" + shot.string() +
+            "' 'file://" + page.string() + "' >'" + (dir / "chromium.log").string() + "' 2>&1";
+        ASSERT_EQ(std::system(render.c_str()), 0) << render;
+
+        const QImage screen =
+            QImage(QString::fromStdString(shot.string())).convertToFormat(QImage::Format_RGB32);
+        const int left = kBodyMargin;
+        const int top = kBodyMargin + (plain ? 0 : 1); // below the top row
+        ASSERT_GE(screen.width(), left + picture.width);
+        ASSERT_GE(screen.height(), top + picture.height);
+        int wrong = 0;
+        std::string first;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const QRgb shown = screen.pixel(left + x, top + y) & 0xFFFFFF;
+                const std::uint32_t want =
+                    picture.rgb[static_cast<std::size_t>(y * picture.width + x)];
+                if (shown != want && wrong++ == 0) {
+                    first = std::to_string(x) + "," + std::to_string(y);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "first wrong pixel at " << first;
+        // Nothing of the table spills beyond the picture: the pixels right of it are the page's.
+        EXPECT_EQ(screen.pixel(left + picture.width, top) & 0xFFFFFF, 0xFFFFFFu);
+    }
+    if (!HasFailure()) {
+        fs::remove_all(dir);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PlainAndRuns, Browser, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "plain" : "runs"; });
+
+} // namespace
+} // namespace quiltor

@@ -1,0 +1,122 @@
+#include "platform/AtomicFile.h"
+
+#include "platform/Error.h"
+#include "tests/support/TempDirTest.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace quiltor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public test::TempDirTest {
+protected:
+    static void Save(const std::string& path, const std::string& text) {
+        AtomicFile file(path);
+        file.Write(text);
+        file.Commit();
+    }
+    static mode_t Mode(const std::string& path) {
+        struct stat info {};
+        ::lstat(path.c_str(), &info);
+        return info.st_mode;
+    }
+};
+
+TEST_F(AtomicFileTest, ReplacesAFileKeepingItsModeAndLinks) {
+    const std::string path = Write("page.html", "old");
+    ::chmod(path.c_str(), 0640);
+    Save(path, "new");
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(Mode(path) & 07777, 0640u);
+
+    const std::string link = (dir_ / "link.html").string();
+    fs::create_symlink(path, link);
+    Save(link, "through the link");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Read(path), "through the link");
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"link.html", "page.html"}));
+}
+
+TEST_F(AtomicFileTest, WithoutCommitNothingIsLeft) {
+    {
+        AtomicFile file((dir_ / "never.html").string());
+        file.Write("half");
+    }
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{});
+    EXPECT_THROW(AtomicFile(dir_.string()), Error);
+}
+
+TEST_F(AtomicFileTest, SpecialFilesAreWrittenInPlace) {
+    // A FIFO named as the destination must stay a FIFO: renaming over it would put a plain file
+    // in its place (as it would over /dev/null).
+    const std::string fifo = (dir_ / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = Read(fifo); });
+    Save(fifo, "through the pipe");
+    reader.join();
+    EXPECT_EQ(received, "through the pipe");
+    EXPECT_TRUE(S_ISFIFO(Mode(fifo)));
+}
+
+TEST_F(AtomicFileTest, AnInterruptRemovesTheTemporaryFile) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit noCore{0, 0}; // SIGQUIT would leave one
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            SetUpSignalsForSaving();
+            AtomicFile file((dir_ / "page.html").string());
+            file.Write("half a page");
+            std::raise(signal);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+        EXPECT_EQ(FilesInDir(), std::vector<std::string>{});
+    }
+}
+
+TEST_F(AtomicFileTest, ASignalIgnoredAtStartStaysIgnored) {
+    // As under nohup, or for SIGINT in a script's background job.
+    for (const int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(signal, SIG_IGN);
+            SetUpSignalsForSaving();
+            AtomicFile file((dir_ / "page.html").string());
+            file.Write("a whole page");
+            std::raise(signal);
+            file.Commit();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(Read((dir_ / "page.html").string()), "a whole page");
+    }
+}
+
+TEST_F(AtomicFileTest, SyncedFilesReplaceLikeAnyOther) {
+    const std::string path = Write("page.html", "old");
+    AtomicFile file(path, Durability::Synced);
+    file.Write("new");
+    file.Commit();
+    EXPECT_EQ(Read(path), "new");
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"page.html"});
+}
+
+} // namespace
+} // namespace quiltor

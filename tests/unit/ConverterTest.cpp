@@ -1,0 +1,494 @@
+#include "cli/Converter.h"
+
+#include "conversion/Site.h"
+#include "platform/LittleEndian.h"
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/TempDirTest.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quiltor::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Converter : public test::TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        err_ = std::tmpfile();
+    }
+    void TearDown() override {
+        std::fclose(err_);
+        TempDirTest::TearDown();
+    }
+
+    std::string Errors() {
+        std::fflush(err_);
+        std::rewind(err_);
+        std::string text;
+        char chunk[256];
+        while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, err_)) {
+            text.append(chunk, n);
+        }
+        return text;
+    }
+    int Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "quiltor-convert");
+        std::vector<const char*> argv;
+        for (const auto& a : arguments) {
+            argv.push_back(a.c_str());
+        }
+        const Command command = ParseArguments(argv);
+        EXPECT_EQ(command.action, Command::Action::Convert) << command.error;
+        return Convert(command.options, err_, false);
+    }
+
+    std::FILE* err_ = nullptr;
+};
+
+// A 3 x 1 bitmap: red, red, blue.
+std::string RedRedBlue() {
+    return test::BmpBuilder{.width = 3, .pixels = std::string("\0\0\xFF\0\0\xFF\xFF\0\0\0\0\0", 12)}
+        .Build();
+}
+
+std::string Document(const std::string& name, const std::vector<std::string>& rows,
+                     const std::string& width) {
+    std::string text =
+        "<HTML>\r\n\r\n<HEAD>\r\n  <TITLE> Conversion of " + name +
+        " to HTML table</TITLE>\r\n"
+        "  <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+        "charset=windows-1252\">\r\n"
+        "  <META NAME=\"Generator\" CONTENT=\"Norvane Quiltor Converter\">\r\n"
+        "</HEAD>\r\n\r\n<BODY>\r\n<TABLE BORDER=0 CELLPADDING=0 CELLSPACING=0 WIDTH=" +
+        width + ">\r\n";
+    for (const auto& row : rows) {
+        text += row + "\r\n";
+    }
+    return text + "</TABLE>\r\n<FONT FACE=\"Arial\" SIZE=\"1\">This table is created by Quiltor " +
+           "<A HREF=\"" + std::string(conversion::kSiteUrl) +
+           "\">go to the creaters site.</a></FONT>\r\n</BODY>\r\n</HTML>\r\n";
+}
+
+TEST_F(Converter, WritesTheDocumentBesideThePictureByteForByte) {
+    const std::string picture = Write("Logo.BMP", RedRedBlue());
+    EXPECT_EQ(Run({picture}), 0);
+    EXPECT_EQ(Read((dir_ / "Logo.html").string()),
+              Document("Logo.BMP",
+                       {" <TR>", "  <TD WIDTH=\"2\" COLSPAN=\"2\" BGCOLOR=\"#FF0000\"></TD>",
+                        "  <TD BGCOLOR=\"#0000FF\"></TD>", " </TR>"},
+                       "3"));
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(Converter, SettingsAndEightBitText) {
+    // A name and a fill text that windows-1252 holds only in part.
+    const std::string picture = Write("caf\xC3\xA9 \xE4\xB8\xAD.bmp", RedRedBlue());
+    const std::string out = (dir_ / "out.htm").string();
+    EXPECT_EQ(Run({"--plain", "--fill", "\xC2\xB7&nbsp;", "--browser=1", "--top-row", "x", "-o",
+                   out, picture}),
+              0);
+    EXPECT_EQ(Read(out), Document("caf\xE9 &#20013;.bmp",
+                                  {" <TR>", "  <TD>x</TD>", "  <TD>x</TD>", "  <TD>x</TD>",
+                                   " </TR>", " <TR>", "  <TD BGCOLOR=\"#FF0000\">\xB7&nbsp;</TD>",
+                                   "  <TD BGCOLOR=\"#FF0000\">\xB7&nbsp;</TD>",
+                                   "  <TD BGCOLOR=\"#0000FF\">\xB7&nbsp;</TD>", " </TR>"},
+                                  "3"));
+}
+
+TEST_F(Converter, FailuresAreReportedAndLeaveNoPartialFile) {
+    const std::string good = Write("good.bmp", RedRedBlue());
+    QImage icon(4, 4, QImage::Format_ARGB32);
+    icon.fill(Qt::blue);
+    const std::string iconPath = (dir_ / "icon.ico").string();
+    ASSERT_TRUE(icon.save(QString::fromStdString(iconPath), "ICO"));
+    const std::string missing = (dir_ / "missing.bmp").string();
+
+    EXPECT_EQ(Run({missing, iconPath, good}), 1);
+    // What the system said follows the message.
+    EXPECT_EQ(Errors(), missing + ": Cannot open file " + missing +
+                            " (No such file or directory)\n" + iconPath +
+                            ": Can only modify an image if it contains a bitmap.\n");
+    // The icon's document stopped at its first pixel: nothing of it is left, not even a
+    // temporary file; the good picture was still converted.
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"good.bmp", "good.html", "icon.ico"}));
+
+    // An existing document survives a failed conversion into it.
+    const std::string kept = Write("kept.html", "earlier document");
+    EXPECT_EQ(Run({"-o", kept, iconPath}), 1);
+    EXPECT_EQ(Read(kept), "earlier document");
+    EXPECT_EQ(Run({"-o", (dir_ / "no-such-dir" / "x.html").string(), good}), 1);
+    EXPECT_NE(Errors().find("Cannot create file " + (dir_ / "no-such-dir" / "x.html").string() +
+                            " (No such file or directory)\n"),
+              std::string::npos);
+}
+
+TEST_F(Converter, BytesThatAreNotUtf8AreWindows1252) {
+    // A Latin-1 file name and a fill text given in windows-1252 are written as they are.
+    const std::string picture = Write("lat\xE9.bmp", RedRedBlue());
+    EXPECT_EQ(Run({"--plain", "--fill", "\xB7", picture}), 0);
+    const std::string page = Read((dir_ / "lat\xE9.html").string());
+    EXPECT_NE(page.find("<TITLE> Conversion of lat\xE9.bmp to HTML table</TITLE>"),
+              std::string::npos);
+    EXPECT_NE(page.find("\">\xB7</TD>"), std::string::npos);
+}
+
+TEST_F(Converter, ALongPictureNameStillFitsItsTemporaryFile) {
+    const std::string name(246, 'a');
+    EXPECT_EQ(Run({Write(name + ".bmp", RedRedBlue())}), 0) << Errors();
+    EXPECT_TRUE(fs::exists(dir_ / (name + ".html")));
+    EXPECT_EQ(FilesInDir().size(), 2u);
+}
+
+// Runs command in a child process, which ends with the status command gives.
+int InChild(const std::function<int()>& command) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int status = command();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(Converter, OutOfMemoryFailsOnePictureAlone) {
+    // 2^28 pixels in 62 bytes: a palette picture of 256 MiB, more than the memory allowed.
+    const std::string huge =
+        Write("huge.bmp",
+              test::BmpBuilder{.width = 1 << 28, .bitCount = 1, .palette = {0, 0xFFFFFF}}.Build());
+    const std::string good = Write("good.bmp", RedRedBlue());
+    const int status = InChild([&] {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t room = static_cast<rlim_t>(pages) * 4096 + (std::uint64_t{128} << 20);
+        const rlimit limit{room, room};
+        ::setrlimit(RLIMIT_AS, &limit);
+        return Run({huge, good});
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Errors(), huge + ": Win32 Error.  Code: 12.\nCannot allocate memory.\n");
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"good.bmp", "good.html", "huge.bmp"}));
+}
+
+TEST_F(Converter, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
+    const std::string picture = Write(
+        "wide.bmp", test::BmpBuilder{.width = 400, .pixels = std::string(1200, '\x7F')}.Build());
+    const int status = InChild([&] {
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return Run({"--plain", picture});
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Errors(), picture + ": Failed to Save Stream (File too large)\n");
+    EXPECT_EQ(FilesInDir(), std::vector<std::string>{"wide.bmp"});
+}
+
+TEST_F(Converter, APathThatOpensAnOpenDescriptorIsWrittenThrough) {
+    // As in quiltor-convert -o /dev/stdout photo.bmp >> page.html: the page is appended, however
+    // the path is spelt, and through a link to it too.
+    const std::string picture = Write("p.bmp", RedRedBlue());
+    const std::string alone = (dir_ / "alone.html").string();
+    ASSERT_EQ(Run({"-o", alone, picture}), 0);
+    const std::string toStdout = (dir_ / "to-stdout").string();
+    const std::string toDescriptor = (dir_ / "to-descriptor").string();
+    fs::create_symlink("/dev/stdout", toStdout);
+    fs::create_symlink("/proc/self/fd/1", toDescriptor);
+    for (const std::string& output : std::vector<std::string>{
+             "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev//stdout", "/dev/./stdout",
+             "/proc/thread-self/fd/1", "/dev/fd/./1", "/dev/fd//1", toStdout, toDescriptor}) {
+        SCOPED_TRACE(output);
+        const std::string page = Write("page.html", "earlier\n");
+        const int status = InChild([&] {
+            const int fd = ::open(page.c_str(), O_WRONLY | O_APPEND);
+            ::dup2(fd, STDOUT_FILENO);
+            return Run({"-o", output, picture});
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(Read(page), "earlier\n" + Read(alone));
+        EXPECT_TRUE(fs::is_regular_file(page));
+    }
+    EXPECT_TRUE(fs::is_symlink(toStdout));
+    EXPECT_TRUE(fs::is_symlink(toDescriptor));
+    EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"alone.html", "p.bmp", "page.html",
+                                                      "to-descriptor", "to-stdout"}));
+}
+
+TEST_F(Converter, ALinkIsNeverReplacedByTheFile) {
+    const std::string picture = Write("p.bmp", RedRedBlue());
+    const std::string alone = (dir_ / "alone.html").string();
+    ASSERT_EQ(Run({"-o", alone, picture}), 0);
+
+    // Standard output's file deleted: the page still goes to it, and the link stays.
+    const std::string link = (dir_ / "out").string();
+    fs::create_symlink("/proc/self/fd/1", link);
+    const std::string deleted = Write("deleted.html", "");
+    EXPECT_EQ(InChild([&] {
+                  const int fd = ::open(deleted.c_str(), O_RDWR);
+                  ::dup2(fd, STDOUT_FILENO);
+                  ::unlink(deleted.c_str());
+                  const int status = Run({"-o", link, picture});
+                  std::string written(Read(alone).size(), '\0');
+                  const bool whole = ::pread(STDOUT_FILENO, written.data(), written.size(), 0) ==
+                                         static_cast<ssize_t>(written.size()) &&
+                                     written == Read(alone);
+                  return status == 0 && whole ? 0 : 1;
+              }),
+              0);
+    EXPECT_TRUE(fs::is_symlink(link));
+
+    // A link to a file not made yet: the file is made where it points.
+    const std::string ahead = (dir_ / "ahead").string();
+    fs::create_symlink("made.html", ahead);
+    EXPECT_EQ(Run({"-o", ahead, picture}), 0) << Errors();
+    EXPECT_TRUE(fs::is_symlink(ahead));
+    EXPECT_EQ(Read((dir_ / "made.html").string()), Read(alone));
+}
+
+TEST_F(Converter, AFifoWithoutReaderIsRefusedAndTheBatchGoesOn) {
+    const std::string picture = Write("p.bmp", RedRedBlue());
+    const std::string fifo = (dir_ / "pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int status = InChild([&] {
+        ::alarm(20); // rather than hang for ever
+        return Run({"-o", fifo, picture});
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Errors(),
+              picture + ": Cannot create file " + fifo + " (No such device or address)\n");
+}
+
+TEST_F(Converter, APipeNobodyReadsFailsThatPictureAlone) {
+    // As in quiltor-convert - a.bmp b.bmp < a.bmp | head -c 100, and with the reader of
+    // standard error gone too.
+    const std::string a = Write("a.bmp", RedRedBlue());
+    const std::string b = Write("b.bmp", RedRedBlue());
+    for (const bool errorsGone : {false, true}) {
+        SCOPED_TRACE(errorsGone);
+        fs::remove(dir_ / "a.html");
+        fs::remove(dir_ / "b.html");
+        const int status = InChild([&] {
+            int closed[2];
+            ::pipe(closed);
+            ::close(closed[0]);
+            ::dup2(::open(a.c_str(), O_RDONLY), STDIN_FILENO);
+            ::dup2(closed[1], STDOUT_FILENO);
+            if (errorsGone) {
+                err_ = ::fdopen(::dup(closed[1]), "w");
+                std::setvbuf(err_, nullptr, _IONBF, 0);
+            }
+            return Run({"-", a, b});
+        });
+        EXPECT_EQ(status, 1);
+        EXPECT_TRUE(fs::exists(dir_ / "a.html"));
+        EXPECT_TRUE(fs::exists(dir_ / "b.html"));
+    }
+    EXPECT_EQ(Errors(), "-: Failed to Save Stream (Broken pipe)\n");
+}
+
+TEST_F(Converter, APictureFromAPipeGoesToStandardOutput) {
+    // As in: convert photo.png bmp:- | quiltor-convert - > photo.html
+    const std::string picture = Write("p.bmp", RedRedBlue());
+    const std::string named = (dir_ / "named.html").string();
+    ASSERT_EQ(Run({"--plain", "--name", "stdin", "-o", named, picture}), 0);
+    const std::string page = (dir_ / "page.html").string();
+    const auto fromPipe = [&](std::vector<std::string> arguments) {
+        return InChild([&] {
+            ::dup2(::open(picture.c_str(), O_RDONLY), STDIN_FILENO);
+            ::dup2(::open(page.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
+            return Run(std::move(arguments));
+        });
+    };
+    EXPECT_EQ(fromPipe({"--plain", "-"}), 0);
+    EXPECT_EQ(Read(page), Read(named));
+
+    // --name gives the title another name, for a pipe as for a file.
+    EXPECT_EQ(fromPipe({"--name", "C:\\pics\\logo.bmp", "-"}), 0);
+    EXPECT_NE(Read(page).find("<TITLE> Conversion of logo.bmp to HTML table</TITLE>"),
+              std::string::npos);
+    ASSERT_EQ(Run({"--name", "other.bmp", "-o", named, picture}), 0);
+    EXPECT_NE(Read(named).find("<TITLE> Conversion of other.bmp to HTML table</TITLE>"),
+              std::string::npos);
+
+    // What is not a bitmap is refused as a file would be.
+    const std::string notABitmap =
+        Write("not.txt", "plain text, longer than the headers of a bitmap");
+    EXPECT_EQ(InChild([&] {
+                  ::dup2(::open(notABitmap.c_str(), O_RDONLY), STDIN_FILENO);
+                  return Run({"-", "-o", page});
+              }),
+              1);
+    EXPECT_EQ(Errors(), "-: Bitmap image is not valid.\n");
+}
+
+TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
+    // Endless input that is no bitmap is refused after its first bytes; an endless stream after
+    // a bitmap's headers is read only as far as the picture they declare.
+    EXPECT_EQ(InChild([&] {
+                  ::alarm(20);
+                  ::dup2(::open("/dev/zero", O_RDONLY), STDIN_FILENO);
+                  return Run({"-", "-o", (dir_ / "zero.html").string()});
+              }),
+              1);
+    EXPECT_EQ(Errors(), "-: Bitmap image is not valid.\n");
+
+    const std::string header =
+        test::BmpBuilder{.width = 1000, .height = 1000}.Build().substr(0, 54);
+    const std::string page = (dir_ / "page.html").string();
+    const int status = InChild([&] {
+        ::alarm(20);
+        int pipe[2];
+        ::pipe(pipe);
+        if (::fork() == 0) {
+            ::close(pipe[0]);
+            const std::string zeros(1 << 16, '\0');
+            ::write(pipe[1], header.data(), header.size());
+            while (::write(pipe[1], zeros.data(), zeros.size()) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(pipe[1]);
+        ::dup2(pipe[0], STDIN_FILENO);
+        return Run({"-", "-o", page});
+    });
+    EXPECT_EQ(status, 0) << Errors();
+    // One black run a row.
+    const std::string text = Read(page);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10 + 1000 * 3 + 4);
+}
+
+// An icon holding a PNG cut short, which Qt's reader refuses with libpng's own complaint.
+std::string IconWithCutPng() {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    png.truncate(60);
+    std::string icon;
+    for (const std::uint16_t field : {0, 1, 1}) {
+        le::AppendU16(icon, field);
+    }
+    icon += std::string("\x10\x10\0\0", 4);
+    le::AppendU16(icon, 1);
+    le::AppendU16(icon, 32);
+    le::AppendU32(icon, static_cast<std::uint32_t>(png.size()));
+    le::AppendU32(icon, 22);
+    return icon + png.toStdString();
+}
+
+// The converter itself, its standard error and status, from a shell command line.
+std::pair<std::string, int> Shell(const std::string& command) {
+    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    std::string output;
+    char chunk[512];
+    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) {
+        output.append(chunk, n);
+    }
+    const int status = ::pclose(pipe);
+    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST_F(Converter, MessagesSayWhyAPictureCannotBeRead) {
+    const std::string fifo = (dir_ / "pipe.bmp").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string cut = Write("cut.ico", IconWithCutPng());
+    EXPECT_EQ(Run({fifo, cut}), 1);
+    EXPECT_EQ(Errors(), fifo + ": Cannot open file " + fifo + " (not a regular file)\n" + cut +
+                            ": Icon image is not valid (libpng error: Read Error)\n");
+
+    // The icon reader missing, broken, or not to be loaded for want of descriptors.
+    const fs::path alone = dir_ / "alone";
+    fs::create_directory(alone);
+    fs::copy_file(QUILTOR_CONVERT, alone / "quiltor-convert");
+    const std::string run = (alone / "quiltor-convert").string() + " -o /dev/null " + cut;
+    EXPECT_EQ(Shell(run), std::pair(cut + ": Cannot load the icon reader (" + alone.string() +
+                                        "/libquiltor_icons.so: cannot open shared object file: "
+                                        "No such file or directory)\n",
+                                    1));
+    Write("alone/libquiltor_icons.so", "not a library");
+    EXPECT_EQ(Shell(run).first, cut + ": Cannot load the icon reader (" + alone.string() +
+                                    "/libquiltor_icons.so: file too short)\n");
+    // Four descriptors: the standard streams and the picture.
+    const std::string output = (dir_ / "output").string();
+    const int status = InChild([&] {
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, STDERR_FILENO);
+        ::close_range(3, ~0U, 0);
+        const rlimit four{4, 4};
+        ::setrlimit(RLIMIT_NOFILE, &four);
+        ::execl(QUILTOR_CONVERT, QUILTOR_CONVERT, "-o", "/dev/null", cut.c_str(), nullptr);
+        return 99;
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(Read(output), cut + ": Cannot load the icon reader (" +
+                                fs::path(QUILTOR_CONVERT).parent_path().string() +
+                                "/libquiltor_icons.so: cannot open shared object file: Too many "
+                                "open files)\n");
+}
+
+TEST(ConverterArguments, UsageErrorsAndDefaults) {
+    const auto parse = [](std::vector<const char*> argv) {
+        argv.insert(argv.begin(), "quiltor-convert");
+        return ParseArguments(argv);
+    };
+    const Command defaults = parse({"a.bmp"});
+    EXPECT_EQ(defaults.action, Command::Action::Convert);
+    EXPECT_FALSE(defaults.options.plain);
+    EXPECT_EQ(defaults.options.fill, "");
+    EXPECT_EQ(defaults.options.browser, 0);
+    EXPECT_EQ(defaults.options.topRow, "__");
+    EXPECT_EQ(defaults.options.output, std::nullopt);
+
+    EXPECT_EQ(parse({"--help", "a.bmp"}).action, Command::Action::Help);
+    EXPECT_EQ(parse({"--version"}).action, Command::Action::Version);
+    EXPECT_EQ(parse({"--", "--plain"}).options.pictures, std::vector<std::string>{"--plain"});
+    const std::vector<std::vector<const char*>> wrong = {
+        {},
+        {"--plain"},
+        {"--browser", "3", "a.bmp"},
+        {"--browser"},
+        {"-o", "x", "a.bmp", "b.bmp"},
+        {"--colour", "a.bmp"},
+        {"a.bmp", "--fill"},
+        {"--name", "x", "a.bmp", "b.bmp"},
+        {"-", "-"},
+    };
+    for (const auto& argv : wrong) {
+        EXPECT_EQ(parse(argv).action, Command::Action::Usage) << argv.size();
+    }
+}
+
+TEST(ConverterArguments, DefaultOutputReplacesTheLastExtension) {
+    // By the rules of this file system: "/" alone delimits, and no other picture's page is hit.
+    const std::pair<std::string, std::string> cases[] = {
+        {"/pics/photo.BMP", "/pics/photo.html"},
+        {"photo.bmp", "photo.html"},
+        {"my.pics/scan", "my.pics/scan.html"},
+        {"a\\b.bmp", "a\\b.html"},
+        {"x:.bmp", "x:.html"},
+        {"e.bmp.f.bmp", "e.bmp.f.html"},
+        {".bmp", ".bmp.html"},
+        {"dir/.hidden.bmp", "dir/.hidden.html"},
+    };
+    for (const auto& [picture, page] : cases) {
+        EXPECT_EQ(DefaultOutputPath(picture), page) << picture;
+    }
+}
+
+} // namespace
+} // namespace quiltor::cli

@@ -1,0 +1,137 @@
+#include "widgets/Picture.h"
+
+#include "picture/PictureFile.h"
+#include "picture/icons/IconReader.h"
+#include "platform/Error.h"
+#include "platform/Messages.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace quiltor {
+
+namespace {
+
+QRgb ToQRgb(Colour c) {
+    return 0xFF000000u | (c & 0x0000FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);
+}
+
+} // namespace
+
+Picture Picture::FromBitmap(PixelBuffer pixels) {
+    Picture picture;
+    picture.width_ = pixels.Width();
+    picture.height_ = pixels.Height();
+    picture.pixels_ = std::move(pixels);
+    return picture;
+}
+
+Picture Picture::FromIcon(QImage image) {
+    Picture picture;
+    picture.kind_ = PictureKind::Icon;
+    picture.width_ = image.width();
+    picture.height_ = image.height();
+    picture.icon_ = std::move(image);
+    return picture;
+}
+
+Picture Picture::FromMetafile(int width, int height) {
+    Picture picture;
+    picture.kind_ = PictureKind::Metafile;
+    picture.width_ = width;
+    picture.height_ = height;
+    return picture;
+}
+
+void Picture::ReadRow(int y, int firstColumn, std::span<Colour> out) const {
+    if (kind_ != PictureKind::Bitmap) {
+        throw Error(std::string(messages::kNotABitmap));
+    }
+    pixels_.ReadRow(y, firstColumn, out);
+}
+
+QImage Picture::DisplayPart(const QRect& part) const {
+    const QRect visible = part.intersected(QRect(0, 0, width_, height_));
+    switch (kind_) {
+    case PictureKind::Icon:
+        return icon_.copy(visible);
+    case PictureKind::Metafile: {
+        QImage blank(visible.size(), QImage::Format_ARGB32_Premultiplied);
+        blank.fill(Qt::transparent);
+        return blank;
+    }
+    case PictureKind::Bitmap:
+        break;
+    }
+    QImage image(visible.size(), QImage::Format_RGB32);
+    if (image.isNull()) {
+        return image;
+    }
+    const auto columns = static_cast<std::size_t>(visible.width());
+    for (int y = 0; y < visible.height(); ++y) {
+        // Colours have the same size as QRgb, so each row is read straight into the image and
+        // turned into QRgb where it lies.
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        pixels_.ReadRow(visible.y() + y, visible.x(),
+                        std::span(reinterpret_cast<Colour*>(line), columns));
+        std::transform(line, line + columns, line, [](Colour c) { return ToQRgb(c); });
+    }
+    return image;
+}
+
+QImage Picture::Thumbnail(const QSize& box) const {
+    if (width_ == 0 || height_ == 0) {
+        return {};
+    }
+    QSize size(width_, height_);
+    if (size.width() > box.width() || size.height() > box.height()) {
+        size = size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    }
+    if (kind_ != PictureKind::Bitmap) {
+        return DisplayPart(QRect(0, 0, width_, height_))
+            .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    // Only the pixels sampled are read: a row may hold hundreds of millions.
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        const int row = static_cast<int>(std::int64_t{y} * height_ / size.height());
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            Colour pixel = 0;
+            pixels_.ReadRow(row, static_cast<int>(std::int64_t{x} * width_ / size.width()),
+                            std::span(&pixel, 1));
+            line[x] = ToQRgb(pixel);
+        }
+    }
+    return image;
+}
+
+namespace {
+
+Picture LoadPictureOfKind(PictureKind kind, ByteSource& source) {
+    switch (kind) {
+    case PictureKind::Icon:
+        return Picture::FromIcon(ReadIcon(IconFileBytes(source)));
+    case PictureKind::Metafile: {
+        const auto [width, height] = MetafileSize(source);
+        return Picture::FromMetafile(width, height);
+    }
+    case PictureKind::Bitmap:
+        break;
+    }
+    return Picture::FromBitmap(DecodeBitmap(source));
+}
+
+} // namespace
+
+Picture LoadPicture(const std::string& path) {
+    const PictureKind kind = PictureKindOf(path);
+    FileSource source(path);
+    return LoadPictureOfKind(kind, source);
+}
+
+Picture LoadPicture(const std::string& path, ByteSource& source) {
+    return LoadPictureOfKind(PictureKindOf(path), source);
+}
+
+} // namespace quiltor
