@@ -1,7 +1,10 @@
-// The table writers over an in-memory picture, against the floor of appending the same lines of
-// precomputed text to a string.
+// The table writers over an in-memory picture, both ways they write: a line at a time (the
+// window's pane) against the floor of appending the same lines of precomputed text to a string,
+// and in bulk as saved (the converter) against the floor of copying the same bytes into the
+// same room.
 #include "conversion/TableWriters.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <random>
 #include <vector>
@@ -11,7 +14,8 @@ namespace {
 using quiltor::Colour;
 using namespace quiltor::conversion;
 
-class MemoryTarget : public TableTarget {
+// A picture in memory, and the document as lines or as saved text, whichever way it is handed.
+class MemoryTarget final : public TableTarget, public SavedTextTarget {
 public:
     MemoryTarget(int width, int height, bool noise)
         : width_(width), height_(height),
@@ -34,15 +38,27 @@ public:
         text.push_back('\n');
         lineEnds.push_back(text.size());
     }
-    void SetColumnPanel(int value) override { column = value; }
-    void SetRowPanel(int value) override { row = value; }
+    // The saved text goes into one room, reused, as the converter's buffer is between writes.
+    std::span<char> TextSpace(std::size_t atLeast) override {
+        if (room.size() < atLeast) {
+            room.resize(atLeast);
+        }
+        return room;
+    }
+    void TextDone(std::size_t bytes) override { saved += bytes; }
+    void ColumnProgress(int value) override { column = value; }
+    void RowProgress(int value) override { row = value; }
     std::string TopRowText() override { return "__"; }
-    void EnableSave() override {}
+    void Finished() override {}
 
     void Reset() {
         text.clear();
         lineEnds.clear();
+        saved = 0;
     }
+
+    std::vector<char> room;
+    std::size_t saved = 0;
 
     std::string text;
     std::vector<std::size_t> lineEnds;
@@ -59,13 +75,13 @@ template <bool Compressed, bool Noise> void BM_Writer(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));
     MemoryTarget target(side, side, Noise);
     // One untimed run first, so that the timed ones reuse the text's memory as the floor does.
-    MakePlainTable(target, {});
+    MakePlainTable(static_cast<TableTarget&>(target), {});
     for (auto _ : state) {
         target.Reset();
         if constexpr (Compressed) {
-            MakeCompressedTable(target, {});
+            MakeCompressedTable(static_cast<TableTarget&>(target), {});
         } else {
-            MakePlainTable(target, {});
+            MakePlainTable(static_cast<TableTarget&>(target), {});
         }
         benchmark::DoNotOptimize(target.text.data());
     }
@@ -74,12 +90,52 @@ template <bool Compressed, bool Noise> void BM_Writer(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(target.lineEnds.size());
 }
 
+// The writers formatting the document as saved, in bulk.
+template <bool Compressed, bool Noise> void BM_SavedWriter(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    MemoryTarget target(side, side, Noise);
+    MakePlainTable(static_cast<SavedTextTarget&>(target), {});
+    for (auto _ : state) {
+        target.Reset();
+        if constexpr (Compressed) {
+            MakeCompressedTable(static_cast<SavedTextTarget&>(target), {});
+        } else {
+            MakePlainTable(static_cast<SavedTextTarget&>(target), {});
+        }
+        benchmark::DoNotOptimize(target.room.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(target.saved));
+}
+
+// As many bytes as the plain page of noise, copied into the room a quarter megabyte at a time,
+// as the writers are given it, from a quarter megabyte of that page ready in memory.
+void BM_SavedFloor(benchmark::State& state) {
+    const int side = static_cast<int>(state.range(0));
+    MemoryTarget source(side, side, true);
+    MakePlainTable(static_cast<SavedTextTarget&>(source), {});
+    const std::size_t pageSize = source.saved;
+    std::vector<char> room(std::size_t{256} << 10);
+    const std::vector<char> ready(
+        source.room.begin(), source.room.begin() + static_cast<std::ptrdiff_t>(
+                                                       std::min(room.size(), source.room.size())));
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < pageSize; at += ready.size()) {
+            const std::size_t n = std::min(ready.size(), pageSize - at);
+            std::copy_n(ready.begin(), n, room.begin());
+            benchmark::DoNotOptimize(room.data());
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(pageSize));
+}
+
 // The same lines the plain writer makes, already in memory, appended one by one to a string
 // whose capacity is kept between iterations, as the writer's target does.
 template <bool Noise> void BM_AppendFloor(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));
     MemoryTarget source(side, side, Noise);
-    MakePlainTable(source, {});
+    MakePlainTable(static_cast<TableTarget&>(source), {});
     const std::string& all = source.text;
     std::string text;
     std::vector<std::size_t> lineEnds;
@@ -124,6 +180,21 @@ BENCHMARK(BM_Writer<true, true>)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Writer<true, false>)
     ->Name("Compressed/flat")
+    ->Arg(64)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavedFloor)
+    ->Name("SavedFloor/noise")
+    ->Arg(64)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavedWriter<false, true>)
+    ->Name("SavedPlain/noise")
+    ->Arg(64)
+    ->Arg(2000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SavedWriter<true, true>)
+    ->Name("SavedCompressed/noise")
     ->Arg(64)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond);

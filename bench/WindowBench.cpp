@@ -45,10 +45,10 @@ public:
         picture_.ReadRow(y, firstColumn, out);
     }
     void AddLine(std::string_view line) override { text.append(line).push_back('\n'); }
-    void SetColumnPanel(int) override {}
-    void SetRowPanel(int) override {}
+    void ColumnProgress(int) override {}
+    void RowProgress(int) override {}
     std::string TopRowText() override { return "__"; }
-    void EnableSave() override {}
+    void Finished() override {}
 
     std::string text;
 

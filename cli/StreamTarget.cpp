@@ -1,7 +1,6 @@
 #include "cli/StreamTarget.h"
 
 #include "platform/AtomicFile.h"
-#include "platform/Windows1252.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,12 +9,9 @@ namespace quiltor::cli {
 
 namespace {
 
-// ASCII without line breaks: written exactly as it is.
-bool IsPlainAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x80 && c != '\r' && c != '\n';
-    });
-}
+// A bar is drawn only for work that has taken longer than this, and then at most this often.
+constexpr auto kQuietStart = std::chrono::milliseconds(500);
+constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 } // namespace
 
@@ -34,8 +30,7 @@ void Progress::Row(int row) {
         return;
     }
     const auto now = Clock::now();
-    if (now - start_ < std::chrono::milliseconds(500) ||
-        (drawn_ && now - lastDraw_ < std::chrono::milliseconds(100))) {
+    if (now - start_ < kQuietStart || (drawn_ && now - lastDraw_ < kRedrawEvery)) {
         return;
     }
     lastDraw_ = now;
@@ -50,21 +45,6 @@ void Progress::Row(int row) {
 
 StreamTarget::StreamTarget(PictureRows& picture, int fd, std::string topRow, Progress& progress)
     : picture_(picture), fd_(fd), topRow_(std::move(topRow)), progress_(progress) {}
-
-void StreamTarget::AddLine(std::string_view line) {
-    // The frame's lines; the rows come in bulk. Only a line with text the user gave in it (the
-    // title with the picture's name) may need converting.
-    std::string_view saved = line;
-    if (!IsPlainAscii(line)) {
-        encoded_.clear();
-        AppendDocumentText(line, encoded_);
-        saved = encoded_;
-    }
-    const std::span<char> room = TextSpace(saved.size() + 2);
-    std::memcpy(room.data(), saved.data(), saved.size());
-    std::memcpy(room.data() + saved.size(), "\r\n", 2);
-    TextDone(saved.size() + 2);
-}
 
 std::span<char> StreamTarget::TextSpace(std::size_t atLeast) {
     if (capacity_ - used_ < atLeast) {

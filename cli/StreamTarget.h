@@ -34,9 +34,9 @@ private:
 };
 
 // The writers' target in the converter: a picture's rows, and the document written to a file
-// descriptor as the window saves it (windows-1252, CR LF after every line), rows in bulk
-// through a buffer of about a megabyte.
-class StreamTarget final : public conversion::TableTarget {
+// descriptor as the window saves it (windows-1252, CR LF after every line), in bulk through a
+// buffer of about a megabyte.
+class StreamTarget final : public conversion::SavedTextTarget {
 public:
     StreamTarget(PictureRows& picture, int fd, std::string topRow, Progress& progress);
 
@@ -45,13 +45,11 @@ public:
     void ReadRow(int y, int firstColumn, std::span<Colour> out) override {
         picture_.ReadRow(y, firstColumn, out);
     }
-    void AddLine(std::string_view line) override;
-    void SetColumnPanel(int) override {}
-    void SetRowPanel(int value) override { progress_.Row(value); }
     std::string TopRowText() override { return topRow_; }
-    void EnableSave() override { Flush(); }
+    void ColumnProgress(int) override {}
+    void RowProgress(int row) override { progress_.Row(row); }
+    void Finished() override { Flush(); }
 
-    bool TakesSavedText() const override { return true; }
     std::span<char> TextSpace(std::size_t atLeast) override;
     void TextDone(std::size_t bytes) override;
 
@@ -68,7 +66,6 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
-    std::string encoded_;
 };
 
 } // namespace quiltor::cli

@@ -9,13 +9,12 @@
 
 namespace quiltor::conversion {
 
-// Everything a table writer reaches outside itself: the picture, the document, the status panels
-// and the menu. The main window implements it over its controls, the headless converter over an
-// output stream, the tests over plain containers. Any operation may raise quiltor::Error; the
-// writer then stops at once and leaves what it had written.
-class TableTarget {
+// What a table writer reads and tells while it works, whatever it writes to: the picture, the top
+// row's text, how far it has come, and that it has finished. Any operation may raise
+// quiltor::Error; the writer then stops at once and leaves what it had written.
+class TableJob {
 public:
-    virtual ~TableTarget() = default;
+    virtual ~TableJob() = default;
 
     virtual int PictureWidth() const = 0;
     virtual int PictureHeight() const = 0;
@@ -28,31 +27,35 @@ public:
     // written.
     virtual void ReadRow(int y, int firstColumn, std::span<Colour> out) = 0;
 
-    // Appends one line (without line break) to the document.
-    virtual void AddLine(std::string_view line) = 0;
-
-    // The column counter (panel 0) or the row counter (panel 1) changed to value. Called for
-    // every change when lines come one at a time, once a row with the row's last values when the
-    // target takes saved text; the target decides when the status bar is repainted.
-    virtual void SetColumnPanel(int value) = 0;
-    virtual void SetRowPanel(int value) = 0;
-
-    // A target that stores the document as it is saved (windows-1252, CR LF after every line)
-    // may take the rows' lines in bulk: the writers then format whole rows straight into the
-    // room TextSpace gives, at least atLeast bytes, and say with TextDone how many bytes of it
-    // are now document. Other targets take every line through AddLine.
-    virtual bool TakesSavedText() const { return false; }
-    virtual std::span<char> TextSpace(std::size_t atLeast) {
-        static_cast<void>(atLeast);
-        return {};
-    }
-    virtual void TextDone(std::size_t bytes) { static_cast<void>(bytes); }
-
     // The text of the top row's cells, asked once, just before the top row is written.
     virtual std::string TopRowText() = 0;
 
+    // How far the writer has come: the column in its row and the row, each counted from 1.
+    // Told at every change when lines go one at a time, once a row with the row's last values
+    // when text goes in bulk; the job decides how often it shows them.
+    virtual void ColumnProgress(int column) = 0;
+    virtual void RowProgress(int row) = 0;
+
     // The writer's last act, after the document is complete.
-    virtual void EnableSave() = 0;
+    virtual void Finished() = 0;
+};
+
+// A document taken a line at a time, as the window's pane takes it.
+class TableTarget : public virtual TableJob {
+public:
+    // Appends one line (without line break) to the document.
+    virtual void AddLine(std::string_view line) = 0;
+};
+
+// A document taken as it is saved (windows-1252, CR LF after every line), formatted by the
+// writers straight into the room the target gives, whole rows at a time, as the converter's
+// output takes it.
+class SavedTextTarget : public virtual TableJob {
+public:
+    // Room for at least atLeast bytes of document.
+    virtual std::span<char> TextSpace(std::size_t atLeast) = 0;
+    // The first bytes of the room last given are now document.
+    virtual void TextDone(std::size_t bytes) = 0;
 };
 
 } // namespace quiltor::conversion

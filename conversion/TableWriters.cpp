@@ -22,39 +22,41 @@ constexpr std::string_view kRunPrefix = "  <TD WIDTH=\"";
 constexpr std::string_view kRunMiddle = "\" COLSPAN=\"";
 constexpr std::string_view kRunColour = "\" BGCOLOR=\"#";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kColourDigits = 6;
 
-void WriteHead(TableTarget& target, const ConversionSettings& settings) {
-    const int width = target.PictureWidth();
+template <typename Sink>
+void WriteHead(TableJob& job, const ConversionSettings& settings, Sink& sink) {
     std::string line;
-    target.AddLine("<HTML>");
-    target.AddLine("");
-    target.AddLine("<HEAD>");
+    sink.Text("<HTML>");
+    sink.Text("");
+    sink.Text("<HEAD>");
     line.append("  <TITLE> Conversion of ")
         .append(ExtractFileName(settings.SourceFile))
         .append(" to HTML table</TITLE>");
-    target.AddLine(line);
-    target.AddLine(
-        "  <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">");
-    target.AddLine("  <META NAME=\"Generator\" CONTENT=\"Norvane Quiltor Converter\">");
-    target.AddLine("</HEAD>");
-    target.AddLine("");
-    target.AddLine("<BODY>");
+    sink.Text(line);
+    sink.Text("  <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">");
+    sink.Text("  <META NAME=\"Generator\" CONTENT=\"Norvane Quiltor Converter\">");
+    sink.Text("</HEAD>");
+    sink.Text("");
+    sink.Text("<BODY>");
     line.assign("<TABLE BORDER=0 CELLPADDING=0 CELLSPACING=0 WIDTH=")
-        .append(std::to_string(width))
+        .append(std::to_string(job.PictureWidth()))
         .append(">");
-    target.AddLine(line);
+    sink.Text(line);
+    sink.Commit();
 }
 
-void WriteTail(TableTarget& target) {
+template <typename Sink> void WriteTail(TableJob& job, Sink& sink) {
     std::string footer;
     footer.append("<FONT FACE=\"Arial\" SIZE=\"1\">This table is created by Quiltor <A HREF=\"")
         .append(kSiteUrl)
         .append("\">go to the creaters site.</a></FONT>");
-    target.AddLine("</TABLE>");
-    target.AddLine(footer);
-    target.AddLine("</BODY>");
-    target.AddLine("</HTML>");
-    target.EnableSave();
+    sink.Text("</TABLE>");
+    sink.Text(footer);
+    sink.Text("</BODY>");
+    sink.Text("</HTML>");
+    sink.Commit();
+    job.Finished();
 }
 
 // The two writers differ in one detail of the top row: the plain writer moves the counter before
@@ -80,9 +82,11 @@ public:
 
     LineByLine(TableTarget& target, const std::string& fillChars)
         : target_(target), cellEnd_(CellEnd(fillChars, false)) {
-        single_.append(kSinglePrefix).append(6, '0').append(cellEnd_);
+        single_.append(kSinglePrefix).append(kColourDigits, '0').append(cellEnd_);
     }
 
+    // A line of the document; Line for one of ASCII alone.
+    void Text(std::string_view line) { target_.AddLine(line); }
     void Line(std::string_view line) { target_.AddLine(line); }
     void Single(Colour colour) {
         WriteColourHex(colour, single_.data() + kSinglePrefix.size());
@@ -90,11 +94,11 @@ public:
     }
     // Cells of single pixels from column first on, the column counter moving before each but
     // the row's first.
-    void Singles(std::span<const Colour> colours, int first, TableTarget& target) {
+    void Singles(std::span<const Colour> colours, int first, TableJob& job) {
         for (std::size_t x = 0; x < colours.size(); ++x) {
             const int column = first + static_cast<int>(x);
             if (column > 0) {
-                target.SetColumnPanel(column + 1);
+                job.ColumnProgress(column + 1);
             }
             Single(colours[x]);
         }
@@ -104,7 +108,7 @@ public:
         const std::string_view n(
             digits, static_cast<std::size_t>(
                         std::to_chars(digits, digits + sizeof digits, length).ptr - digits));
-        char hex[6];
+        char hex[kColourDigits];
         WriteColourHex(colour, hex);
         run_.clear();
         run_.append(kRunPrefix).append(n).append(kRunMiddle).append(n).append(kRunColour);
@@ -125,17 +129,28 @@ private:
 class InBulk {
 public:
     static constexpr bool kCountsEveryChange = false;
-    // The most a run cell takes besides the fill text: two numbers of up to ten digits.
-    static constexpr std::size_t kLongestRunCell = 13 + 10 + 11 + 10 + 12 + 6;
+    // The most a run cell takes besides the fill text: its words, two numbers of up to ten
+    // digits and a colour.
+    static constexpr std::size_t kLongestNumber = 10;
+    static constexpr std::size_t kLongestRunCell = kRunPrefix.size() + kLongestNumber +
+                                                   kRunMiddle.size() + kLongestNumber +
+                                                   kRunColour.size() + kColourDigits;
     // The room asked for at a time; a longer piece of a row asks for more.
     static constexpr std::size_t kRoom = std::size_t{256} << 10;
 
-    InBulk(TableTarget& target, const std::string& fillChars)
+    InBulk(SavedTextTarget& target, const std::string& fillChars)
         : target_(target), cellEnd_(CellEnd(fillChars, true)) {
-        single_.append(kSinglePrefix).append(6, '0').append(cellEnd_);
+        single_.append(kSinglePrefix).append(kColourDigits, '0').append(cellEnd_);
         std::memcpy(shortSingle_, single_.data(), std::min(single_.size(), kShortCell));
     }
 
+    // A line of the document, encoded as it is saved; Line for one of ASCII alone, or one
+    // encoded already.
+    void Text(std::string_view line) {
+        encoded_.clear();
+        AppendDocumentText(line, encoded_);
+        Line(encoded_);
+    }
     void Line(std::string_view line) {
         Reserve(line.size() + kLineEnd.size());
         Put(line);
@@ -155,7 +170,7 @@ public:
     // Cells of single pixels, as many at a time as the room takes. A cell of up to 32 bytes
     // (one without fill text is 31) is copied as 32 fixed bytes, which the compiler turns into
     // two moves instead of a call; the next cell writes over the rest.
-    void Singles(std::span<const Colour> colours, int, TableTarget&) {
+    void Singles(std::span<const Colour> colours, int, TableJob&) {
         if (single_.size() <= kShortCell) {
             // A copy of the cell the compiler may keep in registers: nothing written through
             // at_ can change it.
@@ -178,7 +193,7 @@ public:
         Put(n);
         Put(kRunColour);
         WriteColourHex(colour, at_);
-        at_ += 6;
+        at_ += kColourDigits;
         Put(cellEnd_);
     }
     // Hands what is formatted to the target.
@@ -224,9 +239,10 @@ private:
 
     static constexpr std::size_t kShortCell = 32;
 
-    TableTarget& target_;
+    SavedTextTarget& target_;
     std::string cellEnd_;
     std::string single_;
+    std::string encoded_;
     char shortSingle_[kShortCell] = {};
     char* start_ = nullptr;
     char* at_ = nullptr;
@@ -234,22 +250,22 @@ private:
 };
 
 template <typename Sink>
-void WriteTopRow(TableTarget& target, const ConversionSettings& settings, CounterOrder order,
+void WriteTopRow(TableJob& job, const ConversionSettings& settings, CounterOrder order,
                  Sink& sink) {
     if (settings.BrowserIndex != kTopRowBrowserIndex) {
         return;
     }
-    const int width = target.PictureWidth();
-    const std::string cell = "  <TD>" + target.TopRowText() + "</TD>";
+    const int width = job.PictureWidth();
+    const std::string cell = "  <TD>" + job.TopRowText() + "</TD>";
     sink.Line(kRowStart);
     if constexpr (Sink::kCountsEveryChange) {
         for (int n = 1; n <= width; ++n) {
             if (order == CounterOrder::BeforeLine) {
-                target.SetColumnPanel(n);
+                job.ColumnProgress(n);
                 sink.Line(cell);
             } else {
                 sink.Line(cell);
-                target.SetColumnPanel(n);
+                job.ColumnProgress(n);
             }
         }
     } else {
@@ -260,7 +276,7 @@ void WriteTopRow(TableTarget& target, const ConversionSettings& settings, Counte
             sink.Line(saved);
         }
         if (width > 0) {
-            target.SetColumnPanel(width);
+            job.ColumnProgress(width);
         }
     }
     sink.Line(kRowEnd);
@@ -272,8 +288,8 @@ class RowPieces {
 public:
     static constexpr int kPiece = 1 << 16; // pixels
 
-    RowPieces(TableTarget& target, int width)
-        : target_(target), width_(std::max(width, 0)),
+    RowPieces(TableJob& job, int width)
+        : job_(job), width_(std::max(width, 0)),
           buffer_(static_cast<std::size_t>(std::min(width_, kPiece))) {}
 
     bool Empty() const { return width_ == 0; }
@@ -299,11 +315,11 @@ private:
     void Read(int first) {
         first_ = first;
         const auto count = static_cast<std::size_t>(std::min(width_ - first, kPiece));
-        target_.ReadRow(y_, first, std::span(buffer_).first(count));
+        job_.ReadRow(y_, first, std::span(buffer_).first(count));
         piece_ = std::span(buffer_).first(count);
     }
 
-    TableTarget& target_;
+    TableJob& job_;
     int width_;
     std::vector<Colour> buffer_;
     std::span<const Colour> piece_;
@@ -315,48 +331,37 @@ private:
 // counter at 1 and the row's first piece of colours. The counter moves before the read so that
 // a picture without pixels stops the writer with both counters at 1, the row's opening line
 // written.
-template <typename Sink> void StartRow(TableTarget& target, int y, RowPieces& row, Sink& sink) {
+template <typename Sink> void StartRow(TableJob& job, int y, RowPieces& row, Sink& sink) {
     sink.Line(kRowStart);
     sink.Commit();
-    target.SetRowPanel(y + 1);
+    job.RowProgress(y + 1);
     if (!row.Empty()) {
-        target.SetColumnPanel(1);
+        job.ColumnProgress(1);
         row.Start(y);
     }
 }
 
-// The frame, the top row and the picture rows, each row's cells written by writeCells, which
-// returns the column counter's last value for the row.
+// The whole document: the frame, the top row and the picture rows, each row's cells written by
+// writeCells, which returns the column counter's last value for the row.
 template <typename Sink, typename WriteCells>
-void WriteRows(TableTarget& target, const ConversionSettings& settings, CounterOrder topRowOrder,
-               WriteCells writeCells) {
-    Sink sink(target, settings.FillChars);
-    WriteTopRow(target, settings, topRowOrder, sink);
-    const int height = target.PictureHeight();
-    RowPieces row(target, target.PictureWidth());
+void WriteTable(TableJob& job, Sink& sink, const ConversionSettings& settings,
+                CounterOrder topRowOrder, WriteCells writeCells) {
+    WriteHead(job, settings, sink);
+    WriteTopRow(job, settings, topRowOrder, sink);
+    const int height = job.PictureHeight();
+    RowPieces row(job, job.PictureWidth());
     for (int y = 0; y < height; ++y) {
-        StartRow(target, y, row, sink);
+        StartRow(job, y, row, sink);
         const int lastColumn = row.Empty() ? 0 : writeCells(row, sink);
         sink.Line(kRowEnd);
         sink.Commit();
         if constexpr (!Sink::kCountsEveryChange) {
             if (lastColumn > 1) {
-                target.SetColumnPanel(lastColumn);
+                job.ColumnProgress(lastColumn);
             }
         }
     }
-}
-
-template <typename WriteCells>
-void WriteTable(TableTarget& target, const ConversionSettings& settings, CounterOrder topRowOrder,
-                WriteCells writeCells) {
-    WriteHead(target, settings);
-    if (target.TakesSavedText()) {
-        WriteRows<InBulk>(target, settings, topRowOrder, writeCells);
-    } else {
-        WriteRows<LineByLine>(target, settings, topRowOrder, writeCells);
-    }
-    WriteTail(target);
+    WriteTail(job, sink);
 }
 
 // A run of equal pixels as it is found, which may go on in the next piece of its row.
@@ -367,10 +372,10 @@ struct Run {
 
 // Writes a run ending before column end; the column counter shows where it starts, counted from
 // 1, before its cell is written, except for the row's first run.
-template <typename Sink> void WriteRun(TableTarget& target, Run run, int end, Sink& sink) {
+template <typename Sink> void WriteRun(TableJob& job, Run run, int end, Sink& sink) {
     if constexpr (Sink::kCountsEveryChange) {
         if (run.start > 0) {
-            target.SetColumnPanel(run.start + 1);
+            job.ColumnProgress(run.start + 1);
         }
     }
     const int length = end - run.start;
@@ -381,42 +386,64 @@ template <typename Sink> void WriteRun(TableTarget& target, Run run, int end, Si
     }
 }
 
+template <typename Target, typename Sink>
+void WritePlain(Target& target, const ConversionSettings& settings) {
+    Sink sink(target, settings.FillChars);
+    WriteTable(target, sink, settings, CounterOrder::BeforeLine,
+               [&target](RowPieces& row, Sink& to) {
+                   do {
+                       to.Singles(row.Piece(), row.First(), target);
+                   } while (row.Next());
+                   return row.First() + static_cast<int>(row.Piece().size());
+               });
+}
+
+template <typename Target, typename Sink>
+void WriteCompressed(Target& target, const ConversionSettings& settings) {
+    Sink sink(target, settings.FillChars);
+    WriteTable(target, sink, settings, CounterOrder::AfterLine,
+               [&target](RowPieces& row, Sink& to) {
+                   Run run{row.Piece().front(), 0};
+                   do {
+                       const std::span<const Colour> piece = row.Piece();
+                       const int first = row.First();
+                       const auto begin = piece.begin();
+                       const auto end = piece.end();
+                       for (auto it = begin; it != end;) {
+                           if (*it != run.colour) {
+                               const int column = first + static_cast<int>(it - begin);
+                               WriteRun(target, run, column, to);
+                               run = {*it, column};
+                           }
+                           // The run goes on as far as its colour does, into the next piece maybe.
+                           const Colour colour = run.colour;
+                           ++it;
+                           while (it != end && *it == colour) {
+                               ++it;
+                           }
+                       }
+                   } while (row.Next());
+                   WriteRun(target, run, row.First() + static_cast<int>(row.Piece().size()), to);
+                   return run.start + 1;
+               });
+}
+
 } // namespace
 
 void MakePlainTable(TableTarget& target, const ConversionSettings& settings) {
-    WriteTable(target, settings, CounterOrder::BeforeLine, [&target](RowPieces& row, auto& sink) {
-        do {
-            sink.Singles(row.Piece(), row.First(), target);
-        } while (row.Next());
-        return row.First() + static_cast<int>(row.Piece().size());
-    });
+    WritePlain<TableTarget, LineByLine>(target, settings);
+}
+
+void MakePlainTable(SavedTextTarget& target, const ConversionSettings& settings) {
+    WritePlain<SavedTextTarget, InBulk>(target, settings);
 }
 
 void MakeCompressedTable(TableTarget& target, const ConversionSettings& settings) {
-    WriteTable(target, settings, CounterOrder::AfterLine, [&target](RowPieces& row, auto& sink) {
-        Run run{row.Piece().front(), 0};
-        do {
-            const std::span<const Colour> piece = row.Piece();
-            const int first = row.First();
-            const auto begin = piece.begin();
-            const auto end = piece.end();
-            for (auto it = begin; it != end;) {
-                if (*it != run.colour) {
-                    const int column = first + static_cast<int>(it - begin);
-                    WriteRun(target, run, column, sink);
-                    run = {*it, column};
-                }
-                // The run goes on as far as its colour does, into the next piece maybe.
-                const Colour colour = run.colour;
-                ++it;
-                while (it != end && *it == colour) {
-                    ++it;
-                }
-            }
-        } while (row.Next());
-        WriteRun(target, run, row.First() + static_cast<int>(row.Piece().size()), sink);
-        return run.start + 1;
-    });
+    WriteCompressed<TableTarget, LineByLine>(target, settings);
+}
+
+void MakeCompressedTable(SavedTextTarget& target, const ConversionSettings& settings) {
+    WriteCompressed<SavedTextTarget, InBulk>(target, settings);
 }
 
 } // namespace quiltor::conversion

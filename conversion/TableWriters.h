@@ -16,10 +16,12 @@ struct ConversionSettings {
     int BrowserIndex = 0;     // index into the browser list
 };
 
-// One cell per pixel.
+// One cell per pixel, a line at a time or in bulk as saved.
 void MakePlainTable(TableTarget& target, const ConversionSettings& settings);
+void MakePlainTable(SavedTextTarget& target, const ConversionSettings& settings);
 
 // One cell per horizontal run of equal colours, widened by WIDTH and COLSPAN.
 void MakeCompressedTable(TableTarget& target, const ConversionSettings& settings);
+void MakeCompressedTable(SavedTextTarget& target, const ConversionSettings& settings);
 
 } // namespace quiltor::conversion

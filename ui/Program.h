@@ -6,13 +6,12 @@
 namespace quiltor::ui {
 
 // The program's two windows, made in the order the program makes them: the main window, which
-// shows the about document as it is made, then the options dialog, hidden. Both live until the
-// program ends.
+// shows the about document as it is made, then the options dialog, hidden. They share the
+// conversion settings; both live until the program ends.
 struct Program {
-    Program() : FormVeld(MainForm) { MainForm.UseFormVeld(FormVeld); }
-
-    TMainForm MainForm;
-    TFormVeld FormVeld;
+    SharedSettings Settings;
+    TMainForm MainForm{Settings};
+    TFormVeld FormVeld{Settings};
 };
 
 } // namespace quiltor::ui

@@ -1,6 +1,5 @@
 #include "ui/UFormVeld.h"
 
-#include "ui/UMain.h"
 #include "widgets/ErrorHandler.h"
 #include "widgets/FormLayout.h"
 
@@ -41,10 +40,11 @@ private:
 
 } // namespace
 
-TFormVeld::TFormVeld(TMainForm& mainForm)
+TFormVeld::TFormVeld(SharedSettings& settings)
     : QDialog(nullptr,
               Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      mainForm_(mainForm) {
+      settings_(settings) {
+    settings_.FormVeld = this;
     setWindowTitle(QStringLiteral("Enter Table field input"));
     setFont(FormFont());
     CreateControls();
@@ -112,8 +112,8 @@ void TFormVeld::showEvent(QShowEvent* event) {
 }
 
 void TFormVeld::FormActivate() {
-    CBBrowser->setCurrentIndex(mainForm_.BrowserIndex);
-    VeldInhoud->setText(QString::fromStdString(mainForm_.FillChars));
+    CBBrowser->setCurrentIndex(settings_.BrowserIndex);
+    VeldInhoud->setText(QString::fromStdString(settings_.FillChars));
 }
 
 void TFormVeld::CBBrowserChange() {
@@ -157,8 +157,8 @@ void TFormVeld::done(int result) {
 }
 
 void TFormVeld::FormClose() {
-    mainForm_.BrowserIndex = CBBrowser->currentIndex();
-    mainForm_.FillChars = VeldInhoud->text().toStdString();
+    settings_.BrowserIndex = CBBrowser->currentIndex();
+    settings_.FillChars = VeldInhoud->text().toStdString();
 }
 
 } // namespace quiltor::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/SharedSettings.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -9,15 +11,15 @@ class QPushButton;
 
 namespace quiltor::ui {
 
-class TMainForm;
-
 // The options dialog "Enter Table field input": the browser the table is meant for, the text in
 // every coloured cell and the text of the top row's cells. It shows the main window's browser
 // and fill text each time it appears and hands them back each time it closes, however it is
 // closed; the top-row text stays here, where the writers read it.
 class TFormVeld final : public QDialog {
 public:
-    explicit TFormVeld(TMainForm& mainForm);
+    // settings: the main window's, which the dialog shows and sets; the dialog enters itself
+    // there, for the main window and the writers.
+    explicit TFormVeld(SharedSettings& settings);
 
     void FormClose();
     void CBBrowserChange();
@@ -45,7 +47,7 @@ private:
     void SetTabOrder();
     void ConnectHandlers();
 
-    TMainForm& mainForm_;
+    SharedSettings& settings_;
 };
 
 } // namespace quiltor::ui

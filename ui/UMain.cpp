@@ -3,6 +3,7 @@
 #include "document/FileInfo.h"
 #include "document/TextPane.h"
 #include "ui/UFormVeld.h"
+#include "ui/WindowTableTarget.h"
 #include "widgets/ErrorHandler.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/FileDrops.h"
@@ -28,21 +29,18 @@ constexpr int kPicturePaneWidth = 200;
 constexpr int kSplitterWidth = 5;
 constexpr int kImageSideAtStart = 105;
 constexpr int kStatusBarHeight = 19;
-constexpr int kColumnPanel = 0;
-constexpr int kRowPanel = 1;
 constexpr int kWidthPanel = 2;
 constexpr int kHeightPanel = 3;
 
 } // namespace
 
-TMainForm::TMainForm() {
+TMainForm::TMainForm(SharedSettings& settings) : settings_(settings) {
     setWindowTitle(QStringLiteral("Quiltor Converter V1.1"));
     setFont(FormFont());
     CreateMenus();
     CreatePanes();
     CreateStatusBar();
     CreateDialogs();
-    ConnectHandlers();
     AcceptFileDrops();
     new FramePlacement(*this, kOuterSize, FramePlacement::When::FirstShowing);
     MHTML->setFocus();
@@ -51,36 +49,45 @@ TMainForm::TMainForm() {
 
 TMainForm::~TMainForm() = default;
 
+QAction* TMainForm::AddItem(QMenu* menu, const char* caption, void (TMainForm::*handler)(),
+                            const QKeySequence& shortcut) {
+    QAction* item = menu->addAction(QString::fromUtf8(caption));
+    item->setShortcut(shortcut);
+    if (handler != nullptr) {
+        connect(item, &QAction::triggered, this,
+                [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+    }
+    return item;
+}
+
 void TMainForm::CreateMenus() {
     MainMenu1 = menuBar();
     File1 = MainMenu1->addMenu(QStringLiteral("&File"));
-    Open1 = File1->addAction(QStringLiteral("&Open BMP ..."));
-    Open1->setShortcut(QKeySequence::Open);
-    Save1 = File1->addAction(QStringLiteral("&Save HTML ..."));
-    Save1->setShortcut(QKeySequence::Save);
+    Open1 = AddItem(File1, "&Open BMP ...", &TMainForm::Open1Click, QKeySequence::Open);
+    Save1 = AddItem(File1, "&Save HTML ...", &TMainForm::Save1Click, QKeySequence::Save);
     Save1->setEnabled(false);
     N1 = File1->addSeparator();
-    Close1 = File1->addAction(QStringLiteral("&Close"));
+    Close1 = AddItem(File1, "&Close", &TMainForm::Close1Click);
 
     Go1 = MainMenu1->addMenu(QStringLiteral("&Go!"));
-    CreateTable1 = Go1->addAction(QStringLiteral("&Create Table"));
-    CreateTable1->setShortcut(Qt::Key_F5);
+    CreateTable1 = AddItem(Go1, "&Create Table", &TMainForm::CreateTable1Click, Qt::Key_F5);
     CreateTable1->setEnabled(false);
     N3 = Go1->addSeparator();
-    ClearHTMLcode1 = Go1->addAction(QStringLiteral("C&lear HTML-code"));
+    ClearHTMLcode1 = AddItem(Go1, "C&lear HTML-code", &TMainForm::ClearHTMLcode1Click);
 
     Edit1 = MainMenu1->addMenu(QStringLiteral("&Options"));
-    Formfield1 = Edit1->addAction(QStringLiteral("&Browser and Field values ..."));
-    Compress1 = Edit1->addAction(QStringLiteral("&Compress"));
+    connect(Edit1, &QMenu::aboutToShow, this, [this] { RunGuarded([this] { Edit1Click(); }); });
+    Formfield1 = AddItem(Edit1, "&Browser and Field values ...", &TMainForm::Formfield1Click);
     // A checkable item inverts its own check mark when chosen, which is the whole of
     // Compress1Click; the writers read the mark.
+    Compress1 = AddItem(Edit1, "&Compress", nullptr);
     Compress1->setCheckable(true);
     Compress1->setChecked(true);
 
     Info1 = MainMenu1->addMenu(QStringLiteral("&Info"));
-    Fileinfo1 = Info1->addAction(QStringLiteral("&File info"));
+    Fileinfo1 = AddItem(Info1, "&File info", &TMainForm::Fileinfo1Click);
     N2 = Info1->addSeparator();
-    About1 = Info1->addAction(QStringLiteral("&About"));
+    About1 = AddItem(Info1, "&About", &TMainForm::About1Click);
 }
 
 void TMainForm::CreatePanes() {
@@ -110,7 +117,8 @@ void TMainForm::CreatePanes() {
 void TMainForm::CreateStatusBar() {
     StatusBar = new StatusPanels;
     StatusBar->setFixedHeight(DesignScale()(kStatusBarHeight));
-    for (const int panel : {kColumnPanel, kRowPanel, kWidthPanel, kHeightPanel}) {
+    for (const int panel : {WindowTableTarget::kColumnPanel, WindowTableTarget::kRowPanel,
+                            kWidthPanel, kHeightPanel}) {
         StatusBar->SetPanelText(panel, QStringLiteral("0"));
     }
     setStatusBar(StatusBar);
@@ -122,22 +130,6 @@ void TMainForm::CreateDialogs() {
         "HTML Files (*.htm, *.html)|*.htm;*.html|Text file (*.txt)|*.txt|All files (*.*)|*.*");
     OpenPictureDialog1 =
         std::make_unique<OpenPictureDialog>(this, "Bitmaps (*.bmp)|*.bmp|All Files (*.*)|*.*");
-}
-
-void TMainForm::ConnectHandlers() {
-    const auto connectItem = [this](QAction* item, void (TMainForm::*handler)()) {
-        connect(item, &QAction::triggered, this,
-                [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
-    };
-    connectItem(Open1, &TMainForm::Open1Click);
-    connectItem(Save1, &TMainForm::Save1Click);
-    connectItem(Close1, &TMainForm::Close1Click);
-    connectItem(CreateTable1, &TMainForm::CreateTable1Click);
-    connectItem(ClearHTMLcode1, &TMainForm::ClearHTMLcode1Click);
-    connectItem(Formfield1, &TMainForm::Formfield1Click);
-    connectItem(Fileinfo1, &TMainForm::Fileinfo1Click);
-    connectItem(About1, &TMainForm::About1Click);
-    connect(Edit1, &QMenu::aboutToShow, this, [this] { RunGuarded([this] { Edit1Click(); }); });
 }
 
 void TMainForm::AcceptFileDrops() {
@@ -170,8 +162,8 @@ void TMainForm::FileDropped(const std::string& path) {
 }
 
 void TMainForm::OpenPicture(const std::string& path) {
-    SourceFile = path;
-    ImgInput->LoadFromFile(SourceFile);
+    settings_.SourceFile = path;
+    ImgInput->LoadFromFile(path);
     const Picture& picture = ImgInput->GetPicture();
     ImgInput->SetSize(picture.Width(), picture.Height());
     StatusBar->SetPanelText(kWidthPanel, QString::number(ImgInput->Width()));
@@ -180,7 +172,7 @@ void TMainForm::OpenPicture(const std::string& path) {
 }
 
 void TMainForm::Save1Click() {
-    SaveDialog1->SetFileName(document::SuggestedSaveName(SourceFile));
+    SaveDialog1->SetFileName(document::SuggestedSaveName(settings_.SourceFile));
     if (!SaveDialog1->Execute()) {
         return;
     }
@@ -215,12 +207,12 @@ void TMainForm::Edit1Click() {
 }
 
 void TMainForm::Formfield1Click() {
-    ShowModal(*formVeld_);
+    ShowModal(*settings_.FormVeld);
 }
 
 void TMainForm::Fileinfo1Click() {
     auto lines = MHTML->Lines();
-    const document::FileInfoFacts facts{.SourceFile = SourceFile,
+    const document::FileInfoFacts facts{.SourceFile = settings_.SourceFile,
                                         .Width = ImgInput->Width(),
                                         .Height = ImgInput->Height(),
                                         .LineCount = lines.Count(),
@@ -254,6 +246,7 @@ void TMainForm::MakePlainTable() {
 
 void TMainForm::RunWriter(void (*writer)(conversion::TableTarget&,
                                          const conversion::ConversionSettings&)) {
+    WindowTableTarget target(*ImgInput, *MHTML, *StatusBar, *Save1, *settings_.FormVeld->EdtNC);
     // The writer takes no events until it ends: the window is painted once before, so nothing
     // of a message box just closed stays on it. While the writer runs only the status bar is
     // repainted; painting the pane as well would slow the writer down by half. Panes and
@@ -265,7 +258,7 @@ void TMainForm::RunWriter(void (*writer)(conversion::TableTarget&,
     };
     MHTML->setUpdatesEnabled(false);
     try {
-        writer(*this, Settings());
+        writer(target, Settings());
     } catch (...) {
         finish();
         MHTML->Flush();
@@ -273,39 +266,6 @@ void TMainForm::RunWriter(void (*writer)(conversion::TableTarget&,
     }
     finish();
     MHTML->Flush();
-}
-
-int TMainForm::PictureWidth() const {
-    return ImgInput->Width();
-}
-
-int TMainForm::PictureHeight() const {
-    return ImgInput->Height();
-}
-
-void TMainForm::ReadRow(int y, int firstColumn, std::span<Colour> out) {
-    // The control's size is only ever set to its picture's, so the row is the picture's row.
-    ImgInput->GetPicture().ReadRow(y, firstColumn, out);
-}
-
-void TMainForm::AddLine(std::string_view line) {
-    MHTML->Lines().Add(line);
-}
-
-void TMainForm::SetColumnPanel(int value) {
-    StatusBar->SetCounter(kColumnPanel, value);
-}
-
-void TMainForm::SetRowPanel(int value) {
-    StatusBar->SetCounter(kRowPanel, value);
-}
-
-std::string TMainForm::TopRowText() {
-    return formVeld_->EdtNC->text().toStdString();
-}
-
-void TMainForm::EnableSave() {
-    Save1->setEnabled(true);
 }
 
 } // namespace quiltor::ui

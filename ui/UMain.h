@@ -1,8 +1,9 @@
 #pragma once
 
-#include "conversion/TableTarget.h"
 #include "conversion/TableWriters.h"
+#include "ui/SharedSettings.h"
 
+#include <QKeySequence>
 #include <QMainWindow>
 #include <memory>
 #include <string>
@@ -26,23 +27,17 @@ class TextPane;
 
 namespace quiltor::ui {
 
-class TFormVeld;
-
 // The main window: the picture on the left, the HTML on the right, the counters below and the
-// menu above. Every menu item runs one handler; the window is also the table writers' target,
-// reading the picture's pixels and writing lines, counters and the Save item.
-class TMainForm final : public QMainWindow, private conversion::TableTarget {
+// menu above. Every menu item runs one handler; the table writers write into the window through
+// a WindowTableTarget.
+class TMainForm final : public QMainWindow {
 public:
-    TMainForm();
+    // settings: shared with the options dialog, which enters itself there when it is made.
+    explicit TMainForm(SharedSettings& settings);
     ~TMainForm() override;
 
-    // The options dialog, made after the main window; the writers read its top-row text.
-    void UseFormVeld(TFormVeld& formVeld) { formVeld_ = &formVeld; }
-
     // The three settings the writers take besides the top-row text.
-    conversion::ConversionSettings Settings() const {
-        return {SourceFile, FillChars, BrowserIndex};
-    }
+    conversion::ConversionSettings Settings() const { return settings_.ForWriters(); }
 
     // The handlers, run through the error handler's guard by the menu and at creation.
     void Close1Click();
@@ -86,18 +81,16 @@ public:
     QAction* About1;
 
 private:
-    // The options dialog edits the two settings it shows.
-    friend class TFormVeld;
+    // SourceFile, FillChars and BrowserIndex.
+    SharedSettings& settings_;
 
-    std::string SourceFile;
-    std::string FillChars;
-    int BrowserIndex = 0;
-
+    // An item of a menu, with its shortcut, running its handler through the error guard.
+    QAction* AddItem(QMenu* menu, const char* caption, void (TMainForm::*handler)(),
+                     const QKeySequence& shortcut = {});
     void CreateMenus();
     void CreatePanes();
     void CreateStatusBar();
     void CreateDialogs();
-    void ConnectHandlers();
     void AcceptFileDrops();
 
     void OpenPicture(const std::string& path);
@@ -106,18 +99,6 @@ private:
     void MakeCompressedTable();
     void MakePlainTable();
     void RunWriter(void (*writer)(conversion::TableTarget&, const conversion::ConversionSettings&));
-
-    // The writers' target.
-    int PictureWidth() const override;
-    int PictureHeight() const override;
-    void ReadRow(int y, int firstColumn, std::span<Colour> out) override;
-    void AddLine(std::string_view line) override;
-    void SetColumnPanel(int value) override;
-    void SetRowPanel(int value) override;
-    std::string TopRowText() override;
-    void EnableSave() override;
-
-    TFormVeld* formVeld_ = nullptr;
 };
 
 } // namespace quiltor::ui

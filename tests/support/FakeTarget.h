@@ -12,9 +12,10 @@
 
 namespace quiltor::test {
 
-// A picture held as rows of colours and a document held as a list of lines, with the failures a
-// real window can produce switched on at will.
-class FakeTarget : public conversion::TableTarget {
+// A picture held as rows of colours, and the document held as a list of lines or as the saved
+// text, whichever way the writers are handed the target; the failures a real window can
+// produce switched on at will.
+class FakeTarget final : public conversion::TableTarget, public conversion::SavedTextTarget {
 public:
     FakeTarget(int width, int height, Colour fill = 0)
         : width_(width), height_(height),
@@ -50,25 +51,32 @@ public:
         lines.emplace_back(line);
     }
 
-    void SetColumnPanel(int value) override {
+    std::span<char> TextSpace(std::size_t atLeast) override {
+        room_.assign(atLeast + 7, '\0'); // more than asked, as a real target may give
+        return room_;
+    }
+    void TextDone(std::size_t bytes) override { saved.append(room_.data(), bytes); }
+
+    void ColumnProgress(int value) override {
         column = value;
         columnHistory.push_back(value);
     }
-    void SetRowPanel(int value) override { row = value; }
+    void RowProgress(int value) override { row = value; }
 
     std::string TopRowText() override {
         ++topRowReads;
         return topRow;
     }
 
-    void EnableSave() override { saveEnabled = true; }
+    void Finished() override { saveEnabled = true; }
 
     // Failures to switch on.
     bool hasNoPixels = false;              // every row read raises, like an icon
     std::optional<std::size_t> refuseLine; // the line with this index is refused
 
     std::string topRow = "__";
-    std::vector<std::string> lines;
+    std::vector<std::string> lines; // taken a line at a time
+    std::string saved;              // taken in bulk as saved
     std::vector<int> columnHistory;
     int column = 0;
     int row = 0;
@@ -80,35 +88,12 @@ private:
     int width_;
     int height_;
     std::vector<Colour> pixels_;
+    std::string room_;
 };
 
 } // namespace quiltor::test
 
 namespace quiltor::test {
-
-// The same picture with the document taken as saved text, in bulk where the writers offer it:
-// lines through AddLine are encoded as the converter saves them, rows come formatted.
-class SavedTextTarget : public FakeTarget {
-public:
-    using FakeTarget::FakeTarget;
-    explicit SavedTextTarget(FakeTarget picture) : FakeTarget(std::move(picture)) {}
-
-    void AddLine(std::string_view line) override {
-        AppendDocumentText(line, saved);
-        saved += "\r\n";
-    }
-    bool TakesSavedText() const override { return true; }
-    std::span<char> TextSpace(std::size_t atLeast) override {
-        room_.assign(atLeast + 7, '\0'); // more than asked, as a real target may give
-        return room_;
-    }
-    void TextDone(std::size_t bytes) override { saved.append(room_.data(), bytes); }
-
-    std::string saved;
-
-private:
-    std::string room_;
-};
 
 // The lines of a document as the converter saves them.
 inline std::string Saved(const std::vector<std::string>& lines) {

@@ -16,12 +16,21 @@ constexpr Colour kRed = 0x0000FF;
 constexpr Colour kGreen = 0x00FF00;
 constexpr Colour kBlue = 0xFF0000;
 
+// A writer, handed the target a line at a time (run) or as saved text in bulk (runSaved).
 struct Writer {
     const char* name;
-    std::function<void(conversion::TableTarget&, const ConversionSettings&)> run;
+    bool plain;
+    void run(conversion::TableTarget& target, const ConversionSettings& settings) const {
+        plain ? conversion::MakePlainTable(target, settings)
+              : conversion::MakeCompressedTable(target, settings);
+    }
+    void runSaved(conversion::SavedTextTarget& target, const ConversionSettings& settings) const {
+        plain ? conversion::MakePlainTable(target, settings)
+              : conversion::MakeCompressedTable(target, settings);
+    }
 };
-const Writer kPlain{"plain", conversion::MakePlainTable};
-const Writer kCompressed{"compressed", conversion::MakeCompressedTable};
+const Writer kPlain{"plain", true};
+const Writer kCompressed{"compressed", false};
 const Writer kWriters[] = {kPlain, kCompressed};
 
 Lines Head(const std::string& name, int width) {
@@ -82,7 +91,7 @@ TEST(TableWriters, OneRedPixelWithStartSettingsGivesSeventeenLines) {
 
 TEST(TableWriters, PlainWritesOneCellPerPixelRowByRow) {
     auto target = FakeTarget::FromRows({{kRed, kRed, kGreen}, {kBlue, kBlue, kBlue}});
-    conversion::MakePlainTable(target, {});
+    kPlain.run(target, {});
     EXPECT_EQ(Body(target),
               (Lines{" <TR>", Cell("FF0000"), Cell("FF0000"), Cell("00FF00"), " </TR>", " <TR>",
                      Cell("0000FF"), Cell("0000FF"), Cell("0000FF"), " </TR>"}));
@@ -120,7 +129,7 @@ TEST(TableWriters, CompressedWritesOneCellPerRun) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto target = FakeTarget::FromRows(c.rows);
-        conversion::MakeCompressedTable(target, {});
+        kCompressed.run(target, {});
         EXPECT_EQ(Body(target), c.body);
         EXPECT_EQ(target.columnHistory, c.columns);
         EXPECT_TRUE(target.saveEnabled);
@@ -135,14 +144,14 @@ TEST(TableWriters, RowsWiderThanWhatIsReadAtATimeAreWrittenWhole) {
     std::vector<Colour> onTheBorder(kPiece, kBlue);
     onTheBorder.insert(onTheBorder.end(), 14, kRed);
     auto compressed = FakeTarget::FromRows({across, onTheBorder});
-    conversion::MakeCompressedTable(compressed, {});
+    kCompressed.run(compressed, {});
     EXPECT_EQ(Body(compressed),
               (Lines{" <TR>", RunCell(kPiece + 4, "FF0000"), RunCell(10, "0000FF"), " </TR>",
                      " <TR>", RunCell(kPiece, "0000FF"), RunCell(14, "FF0000"), " </TR>"}));
     EXPECT_EQ(compressed.columnHistory, (std::vector<int>{1, kPiece + 5, 1, kPiece + 1}));
 
     auto plain = FakeTarget::FromRows({across});
-    conversion::MakePlainTable(plain, {});
+    kPlain.run(plain, {});
     const Lines body = Body(plain);
     ASSERT_EQ(body.size(), across.size() + 2);
     EXPECT_EQ(body[kPiece], Cell("FF0000"));
@@ -200,13 +209,13 @@ TEST(TableWriters, TopRowOnlyForNetscapeAndIe3) {
 TEST(TableWriters, FillTextGoesIntoEveryColouredCellUnchanged) {
     const ConversionSettings settings{.FillChars = "&nbsp;", .BrowserIndex = 1};
     auto plain = FakeTarget::FromRows({{kRed, kRed}});
-    conversion::MakePlainTable(plain, settings);
+    kPlain.run(plain, settings);
     EXPECT_EQ(Body(plain, 4),
               (Lines{" <TR>", Cell("FF0000", "&nbsp;"), Cell("FF0000", "&nbsp;"), " </TR>"}));
     EXPECT_EQ(plain.lines[11], "  <TD>__</TD>");
 
     auto compressed = FakeTarget::FromRows({{kRed, kRed, kBlue}});
-    conversion::MakeCompressedTable(compressed, settings);
+    kCompressed.run(compressed, settings);
     EXPECT_EQ(Body(compressed, 5),
               (Lines{" <TR>", RunCell(2, "FF0000", "&nbsp;"), Cell("0000FF", "&nbsp;"), " </TR>"}));
     EXPECT_EQ(compressed.lines[11], "  <TD>__</TD>");
@@ -224,7 +233,7 @@ TEST(TableWriters, TitleCarriesTheFileNamePart) {
     for (const auto& [path, name] : cases) {
         SCOPED_TRACE(path);
         FakeTarget target(1, 1);
-        conversion::MakeCompressedTable(target, {.SourceFile = path});
+        kCompressed.run(target, {.SourceFile = path});
         EXPECT_EQ(target.lines[3], "  <TITLE> Conversion of " + name + " to HTML table</TITLE>");
     }
 }
@@ -305,9 +314,9 @@ TEST(TableWriters, RowsInBulkAreTheLinesAsSaved) {
             auto lines = FakeTarget::FromRows(c.rows);
             lines.topRow = c.topRow;
             writer.run(lines, c.settings);
-            SavedTextTarget bulk(FakeTarget::FromRows(c.rows));
+            auto bulk = FakeTarget::FromRows(c.rows);
             bulk.topRow = c.topRow;
-            writer.run(bulk, c.settings);
+            writer.runSaved(bulk, c.settings);
             EXPECT_EQ(bulk.saved, Saved(lines.lines));
             EXPECT_EQ(bulk.column, lines.column);
             EXPECT_EQ(bulk.row, lines.row);
@@ -318,10 +327,10 @@ TEST(TableWriters, RowsInBulkAreTheLinesAsSaved) {
         SCOPED_TRACE(writer.name);
         FakeTarget lines(4, 3);
         lines.hasNoPixels = true;
-        SavedTextTarget bulk(FakeTarget(4, 3));
+        FakeTarget bulk(4, 3);
         bulk.hasNoPixels = true;
         EXPECT_THROW(writer.run(lines, {.BrowserIndex = 1}), Error);
-        EXPECT_THROW(writer.run(bulk, {.BrowserIndex = 1}), Error);
+        EXPECT_THROW(writer.runSaved(bulk, {.BrowserIndex = 1}), Error);
         EXPECT_EQ(bulk.saved, Saved(lines.lines));
         EXPECT_EQ(bulk.column, 1);
         EXPECT_EQ(bulk.row, 1);

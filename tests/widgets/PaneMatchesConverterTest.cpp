@@ -1,33 +1,18 @@
-// The headless converter writes exactly the bytes that the window saves after Create Table into
-// an empty pane with the same settings.
+// The headless converter writes exactly the bytes that the window's target holds after a writer
+// filled an empty pane with the same settings.
 #include "cli/Converter.h"
 #include "conversion/TableWriters.h"
 #include "document/TextPane.h"
 #include "tests/support/TempDirTest.h"
-#include "widgets/Picture.h"
+#include "ui/WindowTableTarget.h"
+#include "widgets/ImageControl.h"
+#include "widgets/StatusPanels.h"
+
+#include <QAction>
+#include <QLineEdit>
 
 namespace quiltor {
 namespace {
-
-// What the main window will give the writers: its picture and its text pane.
-class PaneTarget final : public conversion::TableTarget {
-public:
-    PaneTarget(const Picture& picture, document::TextPane& pane) : picture_(picture), pane_(pane) {}
-    int PictureWidth() const override { return picture_.Width(); }
-    int PictureHeight() const override { return picture_.Height(); }
-    void ReadRow(int y, int firstColumn, std::span<Colour> out) override {
-        picture_.ReadRow(y, firstColumn, out);
-    }
-    void AddLine(std::string_view line) override { pane_.Lines().Add(line); }
-    void SetColumnPanel(int) override {}
-    void SetRowPanel(int) override {}
-    std::string TopRowText() override { return "t\xC3\xA9te"; }
-    void EnableSave() override {}
-
-private:
-    const Picture& picture_;
-    document::TextPane& pane_;
-};
 
 class PaneMatchesConverter : public test::TempDirTest {};
 
@@ -48,10 +33,16 @@ TEST_F(PaneMatchesConverter, SameBytesForTheSameSettings) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture);
+        // The window's own target, over controls of its kinds.
         document::TextPane pane;
         pane.EnterTableMode();
-        const Picture picture = LoadPicture(c.picture);
-        PaneTarget target(picture, pane);
+        ImageControl image;
+        image.LoadFromFile(c.picture);
+        image.SetSize(image.GetPicture().Width(), image.GetPicture().Height());
+        StatusPanels panels;
+        QAction save(nullptr);
+        const QLineEdit topRow(QString::fromUtf8("t\xC3\xA9te"));
+        ui::WindowTableTarget target(image, pane, panels, save, topRow);
         const conversion::ConversionSettings settings{
             .SourceFile = c.picture, .FillChars = c.fill, .BrowserIndex = c.browser};
         if (c.plain) {
@@ -59,6 +50,8 @@ TEST_F(PaneMatchesConverter, SameBytesForTheSameSettings) {
         } else {
             conversion::MakeCompressedTable(target, settings);
         }
+        EXPECT_TRUE(save.isEnabled());
+        pane.Flush();
         const std::string saved = (dir_ / "saved.html").string();
         pane.Lines().SaveToFile(saved);
 
