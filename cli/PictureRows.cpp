@@ -60,19 +60,16 @@ PictureRows::PictureRows(const std::string& path) {
         kind = PictureKindOf(path);
         source_ = std::make_unique<FileSource>(path);
     }
-    switch (kind) {
-    case PictureKind::Bitmap:
-        bitmap_.emplace(*source_, kMaxBitmapPixels);
-        width_ = bitmap_->Width();
-        height_ = bitmap_->Height();
-        break;
-    case PictureKind::Icon:
-        std::tie(width_, height_) = IconSize(IconFileBytes(*source_));
-        break;
-    case PictureKind::Metafile:
-        std::tie(width_, height_) = MetafileSize(*source_);
-        break;
-    }
+    using Size = std::pair<int, int>;
+    std::tie(width_, height_) =
+        OpenPicture<Size>(kind, *source_,
+                          {.bitmap =
+                               [this](ByteSource& bitmap) {
+                                   bitmap_.emplace(bitmap, kMaxBitmapPixels);
+                                   return Size(bitmap_->Width(), bitmap_->Height());
+                               },
+                           .icon = [](const std::string& bytes) { return IconSize(bytes); },
+                           .metafile = [](int width, int height) { return Size(width, height); }});
 }
 
 PictureRows::~PictureRows() = default;

@@ -26,7 +26,6 @@ void DecodeRows(SequentialReader& data, std::uint64_t available, const BmpHeader
         return;
     }
     const std::unique_ptr<BmpRowFormat> format = MakeBmpRowFormat(header, pixels.Colours());
-    const auto* indexed = dynamic_cast<const IndexedRows*>(format.get());
     const int height = header.Height();
     for (int stored = 0; stored < height; ++stored) {
         const std::size_t got = data.Read(row);
@@ -34,11 +33,7 @@ void DecodeRows(SequentialReader& data, std::uint64_t available, const BmpHeader
         const int present = static_cast<int>(
             std::min<std::uint64_t>(header.Width(), std::uint64_t{got} * 8 / header.bitCount));
         const int y = header.TopDown() ? stored : height - 1 - stored;
-        if (indexed != nullptr) {
-            indexed->ToIndices(row.data(), present, pixels.IndexRow(y));
-        } else {
-            format->ToColours(row.data(), present, pixels.ColourRow(y));
-        }
+        format->Store(row.data(), present, pixels, y);
         if (got < row.size()) {
             return;
         }
@@ -53,6 +48,10 @@ PixelBuffer DecodeBitmap(ByteSource& source, std::uint64_t maxPixels) {
     }
     BmpHeader header = ReadBmpHeader(source);
     ValidateBmpHeader(header);
+    return DecodeBitmap(source, header, maxPixels);
+}
+
+PixelBuffer DecodeBitmap(ByteSource& source, BmpHeader header, std::uint64_t maxPixels) {
     CheckBmpPixels(header, maxPixels);
     PixelBuffer pixels(header.Width(), header.Height(), header.bitCount <= 8);
     const BmpLayout layout = ReadBmpTables(source, header, pixels.Colours());

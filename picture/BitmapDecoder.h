@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/BmpHeader.h"
 #include "picture/PixelBuffer.h"
 #include "platform/ByteSource.h"
 
@@ -23,5 +24,8 @@ inline constexpr std::uint64_t kMaxBitmapPixels = std::uint64_t{1} << 28;
 // error", or "Win32 Error..." for a bitmap of more than maxPixels pixels or one whose memory
 // cannot be had.
 PixelBuffer DecodeBitmap(ByteSource& source, std::uint64_t maxPixels = kMaxBitmapPixels);
+
+// The same for a bitmap whose headers were read and found valid already.
+PixelBuffer DecodeBitmap(ByteSource& source, BmpHeader header, std::uint64_t maxPixels);
 
 } // namespace quiltor

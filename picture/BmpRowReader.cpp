@@ -72,7 +72,7 @@ BitmapRows::BitmapRows(ByteSource& source, std::uint64_t maxPixels) {
     if (BmpRowReader::CanRead(header)) {
         reader_ = std::make_unique<BmpRowReader>(source, header, maxPixels);
     } else {
-        pixels_ = DecodeBitmap(source, maxPixels);
+        pixels_ = DecodeBitmap(source, header, maxPixels);
     }
 }
 

@@ -18,6 +18,11 @@ public:
     virtual ~BmpRowFormat() = default;
     // The colours of the first count pixels of row, which holds at least that many.
     virtual void ToColours(const std::byte* row, int count, Colour* out) const = 0;
+    // The first count pixels of row into row y of pixels, as the buffer keeps them: colours,
+    // or the palette's indices for a format that has them.
+    virtual void Store(const std::byte* row, int count, PixelBuffer& pixels, int y) const {
+        ToColours(row, count, pixels.ColourRow(y));
+    }
 };
 
 // 1, 4 and 8 bits per pixel, each pixel an index into the colour table.
@@ -27,6 +32,9 @@ public:
         : bitCount_(bitCount), palette_(palette) {}
     void ToIndices(const std::byte* row, int count, std::uint8_t* out) const;
     void ToColours(const std::byte* row, int count, Colour* out) const override;
+    void Store(const std::byte* row, int count, PixelBuffer& pixels, int y) const override {
+        ToIndices(row, count, pixels.IndexRow(y));
+    }
 
 private:
     unsigned bitCount_;

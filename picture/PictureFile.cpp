@@ -36,6 +36,26 @@ int ToPixels(std::int64_t length, std::int64_t unitsPerInch) {
     return static_cast<int>(pixels);
 }
 
+// A placeable Windows metafile's header, 22 bytes:
+//   0 key 0x9AC6CDD7   4 handle   6, 8, 10, 12 bounding box: left, top, right, bottom (16 bits)
+//   14 units per inch   16 reserved   20 checksum
+namespace placeable {
+constexpr std::uint32_t kKey = 0x9AC6CDD7;
+constexpr std::size_t kLeft = 6, kTop = 8, kRight = 10, kBottom = 12, kUnitsPerInch = 14;
+constexpr std::size_t kSize = 22;
+} // namespace placeable
+
+// An enhanced metafile's header, of which the first 44 bytes matter here:
+//   0 record type 1   4 record size   8 bounds (4 x 32 bits)
+//   24, 28, 32, 36 frame: left, top, right, bottom, in hundredths of a millimetre
+//   40 signature " EMF"
+namespace enhanced {
+constexpr std::int32_t kHeaderRecord = 1;
+constexpr std::size_t kLeft = 24, kTop = 28, kRight = 32, kBottom = 36, kSignature = 40;
+constexpr std::size_t kSize = 44;
+constexpr std::int64_t kUnitsPerInch = 2540; // hundredths of a millimetre
+} // namespace enhanced
+
 } // namespace
 
 PictureKind PictureKindOf(const std::string& path) {
@@ -55,22 +75,23 @@ PictureKind PictureKindOf(const std::string& path) {
 }
 
 std::pair<int, int> MetafileSize(ByteSource& source) {
-    std::array<std::byte, 44> head{};
+    std::array<std::byte, enhanced::kSize> head{};
     const std::size_t got = source.ReadAt(0, head);
     using le::I16;
     using le::I32;
-    // A placeable Windows metafile: its bounding box in units of which "inch" make an inch.
-    if (got >= 22 && I32(&head[0]) == static_cast<std::int32_t>(0x9AC6CDD7)) {
-        const int inch = static_cast<std::uint16_t>(I16(&head[14]));
+    if (got >= placeable::kSize && I32(&head[0]) == static_cast<std::int32_t>(placeable::kKey)) {
+        const int inch = static_cast<std::uint16_t>(I16(&head[placeable::kUnitsPerInch]));
         if (inch != 0) {
-            return {ToPixels(I16(&head[10]) - I16(&head[6]), inch),
-                    ToPixels(I16(&head[12]) - I16(&head[8]), inch)};
+            return {ToPixels(I16(&head[placeable::kRight]) - I16(&head[placeable::kLeft]), inch),
+                    ToPixels(I16(&head[placeable::kBottom]) - I16(&head[placeable::kTop]), inch)};
         }
     }
-    // An enhanced metafile: its frame in hundredths of a millimetre.
-    if (got >= 44 && I32(&head[0]) == 1 && std::memcmp(&head[40], " EMF", 4) == 0) {
-        return {ToPixels(std::int64_t{I32(&head[32])} - I32(&head[24]), 2540),
-                ToPixels(std::int64_t{I32(&head[36])} - I32(&head[28]), 2540)};
+    if (got >= enhanced::kSize && I32(&head[0]) == enhanced::kHeaderRecord &&
+        std::memcmp(&head[enhanced::kSignature], " EMF", 4) == 0) {
+        return {ToPixels(std::int64_t{I32(&head[enhanced::kRight])} - I32(&head[enhanced::kLeft]),
+                         enhanced::kUnitsPerInch),
+                ToPixels(std::int64_t{I32(&head[enhanced::kBottom])} - I32(&head[enhanced::kTop]),
+                         enhanced::kUnitsPerInch)};
     }
     throw Error(std::string(messages::kMetafileNotValid));
 }

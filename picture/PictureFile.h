@@ -2,6 +2,7 @@
 
 #include "platform/ByteSource.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -19,5 +20,29 @@ std::pair<int, int> MetafileSize(ByteSource& source);
 
 // The bytes of an icon file, which is small: "Icon image is not valid" for a larger file.
 std::string IconFileBytes(ByteSource& source);
+
+// What becomes of a picture of each kind, for a loader to say; OpenPicture picks the one the
+// kind asks for and hands it what the file holds for it: a bitmap's bytes as they lie, an icon's
+// bytes, a metafile's size.
+template <typename Result> struct PictureMakers {
+    std::function<Result(ByteSource& bitmap)> bitmap;
+    std::function<Result(const std::string& iconBytes)> icon;
+    std::function<Result(int width, int height)> metafile;
+};
+
+template <typename Result>
+Result OpenPicture(PictureKind kind, ByteSource& source, const PictureMakers<Result>& makers) {
+    switch (kind) {
+    case PictureKind::Icon:
+        return makers.icon(IconFileBytes(source));
+    case PictureKind::Metafile: {
+        const auto [width, height] = MetafileSize(source);
+        return makers.metafile(width, height);
+    }
+    case PictureKind::Bitmap:
+        break;
+    }
+    return makers.bitmap(source);
+}
 
 } // namespace quiltor

@@ -31,7 +31,6 @@ public:
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    bool Indexed() const { return indexed_; }
 
     // The colours of row y into out, which holds Width() elements.
     void ReadRow(int y, std::span<Colour> out) const { ReadRow(y, 0, out); }

@@ -195,11 +195,4 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::string ToWindows1252(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    AppendWindows1252(utf8, out);
-    return out;
-}
-
 } // namespace quiltor

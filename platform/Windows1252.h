@@ -14,8 +14,6 @@ namespace quiltor {
 // of a file read as windows-1252 is written back as it was.
 void AppendWindows1252(std::string_view utf8, std::string& out);
 
-std::string ToWindows1252(std::string_view utf8);
-
 // Appends text as documents are written: windows-1252 as above, with every line break (CR LF,
 // LF or a lone CR) written as CR LF.
 void AppendDocumentText(std::string_view utf8, std::string& out);

@@ -27,13 +27,6 @@ void RichDocument::SetLastParagraphLayout(const ParagraphLayout& layout) {
     static_cast<ParagraphLayout&>(paragraphs_.back()) = layout;
 }
 
-void RichDocument::AddParagraph(const ParagraphLayout& layout, const std::vector<RichRun>& runs) {
-    AddParagraph(layout);
-    for (const RichRun& run : runs) {
-        AppendText(run.text, run.format);
-    }
-}
-
 void RichDocument::AppendText(std::string_view text, std::uint32_t format) {
     if (text.empty()) {
         return;

@@ -67,8 +67,6 @@ class RichDocument {
 public:
     // Starts a paragraph laid out as layout says.
     void AddParagraph(const ParagraphLayout& layout);
-    // A paragraph laid out as layout says with the runs given.
-    void AddParagraph(const ParagraphLayout& layout, const std::vector<RichRun>& runs);
     // Lays out the last paragraph as layout says.
     void SetLastParagraphLayout(const ParagraphLayout& layout);
     // Appends text in a format to the last paragraph, starting one when there is none; text in

@@ -311,7 +311,9 @@ void RtfBuilder::SetBlue(int value) {
 
 void RtfBuilder::AppendUnicode(int value) {
     skip_ = state_.unicodeSkip;
-    char32_t c = static_cast<char32_t>(value < 0 ? value + 65536 : value);
+    // \uN is a signed 16-bit number: code units above 32767 are written negative.
+    constexpr int kCodeUnits = 1 << 16;
+    char32_t c = static_cast<char32_t>(value < 0 ? value + kCodeUnits : value);
     if (c >= 0xD800 && c <= 0xDBFF) {
         highSurrogate_ = c;
         return;
@@ -324,7 +326,9 @@ void RtfBuilder::AppendUnicode(int value) {
 }
 
 void RtfBuilder::SetUnicodeSkip(int count) {
-    state_.unicodeSkip = std::clamp(count, 0, 16);
+    // A fallback for one character is a few bytes at most; more is taken for a broken document.
+    constexpr int kLongestFallback = 16;
+    state_.unicodeSkip = std::clamp(count, 0, kLongestFallback);
 }
 
 void RtfBuilder::AppendSymbolCharacter(int character) {

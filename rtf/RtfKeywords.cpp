@@ -153,13 +153,14 @@ constexpr bool ByWord(const RtfKeyword& a, const RtfKeyword& b) {
 }
 static_assert(std::is_sorted(std::begin(kKeywords), std::end(kKeywords), ByWord));
 
-} // namespace
-
+// The keyword for a word; nullptr for a word the reader ignores.
 const RtfKeyword* FindRtfKeyword(std::string_view word) {
     const RtfKeyword key{word, Kind::Flag, nullptr};
     const auto* found = std::lower_bound(std::begin(kKeywords), std::end(kKeywords), key, ByWord);
     return found != std::end(kKeywords) && found->word == word ? found : nullptr;
 }
+
+} // namespace
 
 void ApplyRtfWord(RtfBuilder& builder, std::string_view word, bool hasParameter, int parameter) {
     const RtfKeyword* keyword = FindRtfKeyword(word);

@@ -23,9 +23,6 @@ struct RtfKeyword {
     int value = 0;
 };
 
-// The keyword for a word; nullptr for a word the reader ignores.
-const RtfKeyword* FindRtfKeyword(std::string_view word);
-
 // Hands a control word to the builder through its keyword.
 void ApplyRtfWord(RtfBuilder& builder, std::string_view word, bool hasParameter, int parameter);
 

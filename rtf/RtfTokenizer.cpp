@@ -1,6 +1,8 @@
 #include "rtf/RtfTokenizer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace quiltor {
 
@@ -107,8 +109,10 @@ void RtfTokenizer::ReadWord(RtfToken& token) {
     if (!token.hasParameter) {
         position_ = numberStart; // a lone "-" is text
     }
-    token.parameter = static_cast<int>(
-        std::clamp<long long>(negative ? -value : value, -2147483647LL, 2147483647LL));
+    // A parameter is a 32-bit number; a longer one is cut to the largest there is.
+    constexpr long long kLargest = std::numeric_limits<std::int32_t>::max();
+    token.parameter =
+        static_cast<int>(std::clamp<long long>(negative ? -value : value, -kLargest, kLargest));
     // One blank ends the word and is part of it.
     if (position_ < in_.size() && in_[position_] == ' ') {
         ++position_;

@@ -12,6 +12,9 @@ namespace quiltor {
 
 namespace {
 
+// Rows of colours are read straight into a QImage's lines and turned into QRgb where they lie.
+static_assert(sizeof(Colour) == sizeof(QRgb) && alignof(Colour) == alignof(QRgb));
+
 QRgb ToQRgb(Colour c) {
     return 0xFF000000u | (c & 0x0000FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu);
 }
@@ -109,17 +112,11 @@ QImage Picture::Thumbnail(const QSize& box) const {
 namespace {
 
 Picture LoadPictureOfKind(PictureKind kind, ByteSource& source) {
-    switch (kind) {
-    case PictureKind::Icon:
-        return Picture::FromIcon(ReadIcon(IconFileBytes(source)));
-    case PictureKind::Metafile: {
-        const auto [width, height] = MetafileSize(source);
-        return Picture::FromMetafile(width, height);
-    }
-    case PictureKind::Bitmap:
-        break;
-    }
-    return Picture::FromBitmap(DecodeBitmap(source));
+    return OpenPicture<Picture>(
+        kind, source,
+        {.bitmap = [](ByteSource& bitmap) { return Picture::FromBitmap(DecodeBitmap(bitmap)); },
+         .icon = [](const std::string& bytes) { return Picture::FromIcon(ReadIcon(bytes)); },
+         .metafile = [](int width, int height) { return Picture::FromMetafile(width, height); }});
 }
 
 } // namespace

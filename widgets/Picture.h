@@ -18,7 +18,6 @@ public:
     static Picture FromIcon(QImage image);
     static Picture FromMetafile(int width, int height);
 
-    PictureKind Kind() const { return kind_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
 

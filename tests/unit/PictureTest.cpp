@@ -99,7 +99,7 @@ TEST_F(PictureLoading, RefusalsCarryTheLoadersMessages) {
 
 TEST_F(PictureLoading, EmptyFileIsAnEmptyBitmap) {
     const Picture picture = LoadPicture(Write("empty.BMP", ""));
-    EXPECT_EQ(picture.Kind(), PictureKind::Bitmap);
+    EXPECT_NO_THROW(picture.ReadRow(0, std::span<Colour>()));
     EXPECT_EQ(picture.Width(), 0);
     EXPECT_EQ(picture.Height(), 0);
 }
@@ -253,18 +253,20 @@ TEST_F(PictureLoading, IconsAndMetafilesShowButHaveNoPixels) {
     }
     emf += " EMF";
 
-    const std::tuple<std::string, PictureKind, int, int> cases[] = {
-        {iconPath, PictureKind::Icon, 16, 8},
-        {Write("a.wmf", wmf), PictureKind::Metafile, 192, 96},
-        {Write("a.EMF", emf), PictureKind::Metafile, 96, 192},
+    // What each shows: the icon's red, a metafile's blank (transparent) area.
+    const std::tuple<std::string, QRgb, int, int> cases[] = {
+        {iconPath, qRgb(255, 0, 0), 16, 8},
+        {Write("a.wmf", wmf), qRgba(0, 0, 0, 0), 192, 96},
+        {Write("a.EMF", emf), qRgba(0, 0, 0, 0), 96, 192},
     };
-    for (const auto& [path, kind, width, height] : cases) {
+    for (const auto& [path, shown, width, height] : cases) {
         SCOPED_TRACE(path);
         const Picture picture = LoadPicture(path);
-        EXPECT_EQ(picture.Kind(), kind);
         EXPECT_EQ(picture.Width(), width);
         EXPECT_EQ(picture.Height(), height);
-        EXPECT_EQ(picture.DisplayPart(QRect(0, 0, width, height)).size(), QSize(width, height));
+        const QImage display = picture.DisplayPart(QRect(0, 0, width, height));
+        EXPECT_EQ(display.size(), QSize(width, height));
+        EXPECT_EQ(display.pixel(width / 2, height / 2), shown);
         std::vector<Colour> row(static_cast<std::size_t>(width));
         try {
             picture.ReadRow(0, row);

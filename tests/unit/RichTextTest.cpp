@@ -111,6 +111,15 @@ TEST(RtfReader, DeepNestingEndsWithBoundedWork) {
     EXPECT_EQ(Text(ReadRtf(rtf)), "ab");
 }
 
+// A paragraph laid out as layout says with the runs given.
+void AddParagraph(RichDocument& document, const ParagraphLayout& layout,
+                  const std::vector<RichRun>& runs) {
+    document.AddParagraph(layout);
+    for (const RichRun& run : runs) {
+        document.AppendText(run.text, run.format);
+    }
+}
+
 RichDocument Sample() {
     RichDocument document;
     RichFormat plain;
@@ -125,12 +134,12 @@ RichDocument Sample() {
     heading.bold = true;
     heading.halfPoints = 32;
     heading.font = "Ariál {x}";
-    document.AddParagraph({Alignment::Center, 0, 0, 0}, {{"Heading \\ {1}", heading}});
-    document.AddParagraph({Alignment::Justify, 720, 360, -180},
-                          {{"plain caf\xC3\xA9 \xE2\x82\xAC\t", plain},
-                           {"fancy \xE4\xB8\xAD \xF0\x9F\x98\x80\xE2\x80\xA8next", fancy}});
-    document.AddParagraph({Alignment::Left, 0, 0, 0}, {});
-    document.AddParagraph({Alignment::Right, 0, 0, 0}, {{"end", plain}});
+    AddParagraph(document, {Alignment::Center, 0, 0, 0}, {{"Heading \\ {1}", heading}});
+    AddParagraph(document, {Alignment::Justify, 720, 360, -180},
+                 {{"plain caf\xC3\xA9 \xE2\x82\xAC\t", plain},
+                  {"fancy \xE4\xB8\xAD \xF0\x9F\x98\x80\xE2\x80\xA8next", fancy}});
+    AddParagraph(document, {Alignment::Left, 0, 0, 0}, {});
+    AddParagraph(document, {Alignment::Right, 0, 0, 0}, {{"end", plain}});
     return document;
 }
 

@@ -5,6 +5,12 @@
 namespace quiltor {
 namespace {
 
+std::string ToWindows1252(std::string_view utf8) {
+    std::string out;
+    AppendWindows1252(utf8, out);
+    return out;
+}
+
 TEST(Windows1252, KeepsWhatItHoldsAndReferencesTheRest) {
     const std::pair<std::string, std::string> cases[] = {
         {"<TD>&nbsp;</TD>", "<TD>&nbsp;</TD>"},
