@@ -1,7 +1,7 @@
 #pragma once
 
 // Large test pictures written as bitmap files, for the decoder and converter benchmarks.
-#include "platform/LittleEndian.h"
+#include "tests/support/BmpBuilder.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,31 +12,21 @@
 
 namespace quiltor::bench {
 
-using le::AppendU16;
-using le::AppendU32;
-
+// The headers and colour table of a bitmap whose pixel data follow them.
 inline std::string Headers(int width, int height, int bits, int compression,
                            std::uint32_t imageSize, int paletteEntries) {
-    std::string h = "BM";
-    const std::uint32_t offset = 54 + 4 * static_cast<std::uint32_t>(paletteEntries);
-    AppendU32(h, offset + imageSize);
-    AppendU32(h, 0);
-    AppendU32(h, offset);
-    AppendU32(h, 40);
-    AppendU32(h, static_cast<std::uint32_t>(width));
-    AppendU32(h, static_cast<std::uint32_t>(height));
-    AppendU16(h, 1);
-    AppendU16(h, static_cast<unsigned>(bits));
-    AppendU32(h, static_cast<std::uint32_t>(compression));
-    AppendU32(h, imageSize);
-    AppendU32(h, 2835);
-    AppendU32(h, 2835);
-    AppendU32(h, static_cast<std::uint32_t>(paletteEntries));
-    AppendU32(h, 0);
+    std::vector<std::uint32_t> palette;
     for (int i = 0; i < paletteEntries; ++i) {
-        AppendU32(h, static_cast<std::uint32_t>(i * 0x010101) ^ 0x203040);
+        palette.push_back(static_cast<std::uint32_t>(i * 0x010101) ^ 0x203040);
     }
-    return h;
+    return test::BmpBuilder{.width = width,
+                            .height = height,
+                            .bitCount = static_cast<std::uint16_t>(bits),
+                            .compression = static_cast<std::uint32_t>(compression),
+                            .imageSize = imageSize,
+                            .coloursUsed = static_cast<std::uint32_t>(paletteEntries),
+                            .palette = palette}
+        .Build();
 }
 
 // An uncompressed 24-bit bitmap whose stored rows (bottom row first) fillRow(row, y) fills.

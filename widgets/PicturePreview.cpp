@@ -68,6 +68,7 @@ void PicturePreview::ShowFile(const QString& path) {
     picture_->clear();
     size_->clear();
     if (path.isEmpty()) {
+        answered_ = request;
         return;
     }
     // The destructor waits for the loader, so the preview outlives every load it asked for.
@@ -84,9 +85,10 @@ void PicturePreview::ShowFile(const QString& path) {
                 const Picture picture = LoadPicture(file, source);
                 thumbnail = picture.Thumbnail(QSize(kPictureSide, kPictureSide));
                 size = QSize(picture.Width(), picture.Height());
-            } catch (...) {
-                // Not a picture, or overtaken: nothing to show.
+            } catch (const OvertakableSource::Overtaken&) {
                 return;
+            } catch (...) {
+                // Not a picture: nothing to show, which is an answer too.
             }
             if (newest_.load() != request) {
                 return;
@@ -101,6 +103,10 @@ void PicturePreview::ShowFile(const QString& path) {
 void PicturePreview::Show(std::uint64_t request, const QImage& thumbnail, const QSize& size) {
     if (newest_.load() != request) {
         return;
+    }
+    answered_ = request;
+    if (!size.isValid()) {
+        return; // no picture
     }
     picture_->setPixmap(QPixmap::fromImage(thumbnail));
     size_->setText(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));

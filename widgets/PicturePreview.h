@@ -21,6 +21,8 @@ public:
 
     QString SizeText() const;
     bool ShowsPicture() const;
+    // Whether the file asked for last has been looked at: shown, or found to be no picture.
+    bool Answered() const { return answered_ == newest_.load(); }
 
 private:
     void Show(std::uint64_t request, const QImage& thumbnail, const QSize& size);
@@ -30,6 +32,7 @@ private:
     QThread thread_;
     QObject* loader_;                   // lives in thread_
     std::atomic<std::uint64_t> newest_; // the request that counts
+    std::uint64_t answered_ = 0;        // the last request shown, or found to be no picture
 };
 
 } // namespace quiltor

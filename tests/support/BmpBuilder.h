@@ -8,7 +8,8 @@
 
 namespace quiltor::test {
 
-// Builds small bitmap files field by field, so that a test shows the one field it bends.
+// Builds bitmap files field by field, so that a test shows the one field it bends; the tests and
+// the benchmarks make every bitmap they need with it.
 struct BmpBuilder {
     std::int32_t width = 1;
     std::int32_t height = 1;
@@ -62,6 +63,23 @@ struct BmpBuilder {
         le::AppendU32(file, offset);
         le::AppendU32(file, headerSize);
         return file + info + tables + pixels;
+    }
+
+    // An uncompressed 24-bit bitmap of rows of colours (0xRRGGBB), top row first, stored bottom
+    // row first as usual.
+    static std::string Rows24(const std::vector<std::vector<std::uint32_t>>& rows) {
+        BmpBuilder bmp{.width = static_cast<std::int32_t>(rows.empty() ? 0 : rows.front().size()),
+                       .height = static_cast<std::int32_t>(rows.size())};
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+            std::string stored;
+            for (const std::uint32_t rgb : *row) {
+                stored += {static_cast<char>(rgb & 0xFF), static_cast<char>(rgb >> 8 & 0xFF),
+                           static_cast<char>(rgb >> 16 & 0xFF)};
+            }
+            stored.resize((stored.size() + 3) / 4 * 4, '\0');
+            bmp.pixels += stored;
+        }
+        return bmp.Build();
     }
 };
 

@@ -25,19 +25,12 @@ struct TestPicture {
     std::vector<std::uint32_t> rgb; // top row first
 
     std::string Bmp() const {
-        const int stride = (width * 3 + 3) / 4 * 4;
-        std::string data;
-        for (int y = height - 1; y >= 0; --y) {
-            std::string row(static_cast<std::size_t>(stride), '\0');
-            for (int x = 0; x < width; ++x) {
-                const std::uint32_t c = rgb[static_cast<std::size_t>(y * width + x)];
-                row[3 * x] = static_cast<char>(c & 0xFF);
-                row[3 * x + 1] = static_cast<char>((c >> 8) & 0xFF);
-                row[3 * x + 2] = static_cast<char>((c >> 16) & 0xFF);
-            }
-            data += row;
+        std::vector<std::vector<std::uint32_t>> rows;
+        for (int y = 0; y < height; ++y) {
+            const auto first = rgb.begin() + static_cast<std::ptrdiff_t>(y) * width;
+            rows.emplace_back(first, first + width);
         }
-        return test::BmpBuilder{.width = width, .height = height, .pixels = data}.Build();
+        return test::BmpBuilder::Rows24(rows);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "conversion/Site.h"
 #include "platform/LittleEndian.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/Icons.h"
 #include "tests/support/TempDirTest.h"
 
 #include <QBuffer>
@@ -379,16 +380,7 @@ std::string IconWithCutPng() {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     png.truncate(60);
-    std::string icon;
-    for (const std::uint16_t field : {0, 1, 1}) {
-        le::AppendU16(icon, field);
-    }
-    icon += std::string("\x10\x10\0\0", 4);
-    le::AppendU16(icon, 1);
-    le::AppendU16(icon, 32);
-    le::AppendU32(icon, static_cast<std::uint32_t>(png.size()));
-    le::AppendU32(icon, 22);
-    return icon + png.toStdString();
+    return test::IconFileWithPng(png);
 }
 
 // The converter itself, its standard error and status, from a shell command line.

@@ -3,6 +3,8 @@
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/Icons.h"
+#include "tests/support/Refusal.h"
 #include "tests/support/TempDirTest.h"
 
 #include <QImage>
@@ -20,12 +22,7 @@ class PictureLoading : public test::TempDirTest {
 protected:
     // The message a load raises, or "" when it succeeds.
     static std::string Refusal(const std::string& path) {
-        try {
-            LoadPicture(path);
-            return "";
-        } catch (const Error& error) {
-            return std::string(error.message());
-        }
+        return test::Refusal([&] { LoadPicture(path); });
     }
 
     // Every colour of a decoded picture, top row first.
@@ -236,8 +233,7 @@ TEST_F(PictureLoading, RunLengthEncodedPixels) {
 TEST_F(PictureLoading, IconsAndMetafilesShowButHaveNoPixels) {
     QImage icon(16, 8, QImage::Format_ARGB32);
     icon.fill(Qt::red);
-    const std::string iconPath = (dir_ / "a.Ico").string();
-    ASSERT_TRUE(icon.save(QString::fromStdString(iconPath), "ICO"));
+    const std::string iconPath = Write("a.Ico", test::IconFile(icon));
 
     // A placeable metafile 2 inches by 1 at 1440 units per inch, and an enhanced one whose frame
     // is 25.4 mm by 50.8 mm.

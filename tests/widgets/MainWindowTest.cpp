@@ -1,10 +1,12 @@
 // The main window on Qt's offscreen platform: its start states and every command of its menu,
 // each with its failure path, the user's answers given through scripted dialogs.
 #include "cli/Converter.h"
+#include "conversion/Site.h"
 #include "document/AboutView.h"
 #include "document/FileInfo.h"
 #include "platform/Messages.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/Icons.h"
 #include "tests/widgets/ProgramTest.h"
 
 #include <QComboBox>
@@ -26,22 +28,6 @@ namespace {
 
 using test::BmpBuilder;
 namespace fs = std::filesystem;
-
-// A 24-bit picture from rows of colours (0xRRGGBB), top row first.
-std::string Bitmap(const std::vector<std::vector<std::uint32_t>>& rows) {
-    BmpBuilder bmp{.width = static_cast<std::int32_t>(rows.front().size()),
-                   .height = static_cast<std::int32_t>(rows.size())};
-    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
-        std::string stored;
-        for (const std::uint32_t rgb : *row) {
-            stored += {static_cast<char>(rgb & 0xFF), static_cast<char>(rgb >> 8 & 0xFF),
-                       static_cast<char>(rgb >> 16 & 0xFF)};
-        }
-        stored.resize((stored.size() + 3) / 4 * 4, '\0');
-        bmp.pixels += stored;
-    }
-    return bmp.Build();
-}
 
 // The menu as a user reads it: captions, separators, shortcuts, greyed and checked items.
 std::vector<std::string> MenuTree(const QMenuBar& bar) {
@@ -244,8 +230,8 @@ TEST_F(MainWindow, AnEmptyBitmapGivesADocumentFrameWithoutRows) {
 TEST_F(MainWindow, CreateTableRightAfterStartAsksNothingAndCountsToTheEnd) {
     Start();
     // Rows A A B and A B B: the last row's runs start in columns 1 and 2.
-    Open(Write("runs.bmp",
-               Bitmap({{0xFF0000, 0xFF0000, 0x00FF00}, {0xFF0000, 0x00FF00, 0x00FF00}})));
+    Open(Write("runs.bmp", BmpBuilder::Rows24(
+                               {{0xFF0000, 0xFF0000, 0x00FF00}, {0xFF0000, 0x00FF00, 0x00FF00}})));
     CreateTable();
     EXPECT_EQ(Dialogs().shown, 1); // the open dialog alone
     EXPECT_TRUE(Main().MHTML->PlainText());
@@ -285,8 +271,8 @@ TEST_F(MainWindow, TheClearingQuestionEmptiesOnYesAndAppendsOnNo) {
 
 TEST_F(MainWindow, CompressChoosesTheWriterOfTheNextTable) {
     Start();
-    Open(Write("runs.bmp",
-               Bitmap({{0xFF0000, 0xFF0000, 0x00FF00}, {0xFF0000, 0x00FF00, 0x00FF00}})));
+    Open(Write("runs.bmp", BmpBuilder::Rows24(
+                               {{0xFF0000, 0xFF0000, 0x00FF00}, {0xFF0000, 0x00FF00, 0x00FF00}})));
     Main().Compress1->trigger();
     EXPECT_FALSE(Main().Compress1->isChecked());
     CreateTable();
@@ -305,9 +291,7 @@ TEST_F(MainWindow, AnIconStopsTheWriterAtItsFirstPixel) {
     Start();
     QImage icon(4, 4, QImage::Format_ARGB32);
     icon.fill(Qt::blue);
-    const std::string path = (dir_ / "a.ico").string();
-    ASSERT_TRUE(icon.save(QString::fromStdString(path), "ICO"));
-    Open(path);
+    Open(Write("a.ico", test::IconFile(icon)));
     EXPECT_EQ(Main().ImgInput->size(), QSize(4, 4));
     EXPECT_TRUE(Main().CreateTable1->isEnabled());
 
@@ -471,12 +455,6 @@ TEST_F(MainWindow, SaveInAboutModeWritesTheAboutDocumentAsRichText) {
 
 TEST_F(MainWindow, FileInfoReportsThePictureAndTheDocument) {
     Start();
-    const auto shownText = [](std::string message) {
-        for (std::size_t at = 0; (at = message.find("\n\r", at)) != std::string::npos;) {
-            message.erase(at + 1, 1);
-        }
-        return message;
-    };
     Dialogs().Press(QMessageBox::Ok);
     Main().Fileinfo1->trigger();
     ASSERT_EQ(Dialogs().boxes.size(), 1u);
@@ -485,33 +463,35 @@ TEST_F(MainWindow, FileInfoReportsThePictureAndTheDocument) {
     EXPECT_EQ(before.icon, QMessageBox::Information);
     EXPECT_EQ(before.buttons, QMessageBox::Ok);
     EXPECT_EQ(before.escapeButton, QMessageBox::Ok);
-    EXPECT_EQ(before.text.toStdString(),
-              shownText(document::FileInfoMessage({.SourceFile = "",
-                                                   .Width = 105,
-                                                   .Height = 105,
-                                                   .LineCount = 2,
-                                                   .TextLength = 7 + 26 + 4},
-                                                  std::nullopt)));
-    EXPECT_EQ(before.text.count(u'\r'), 0);
+    // No picture yet, whose size cannot be measured; the about document's two lines. The box
+    // shows each of the report's line breaks (LF CR) as one.
+    EXPECT_EQ(before.text.toStdString(), "File info \n"
+                                         ">>Source<<\n"
+                                         "  Filename : \n"
+                                         "  Dimensions : 105 x 105\n"
+                                         "  Filesize : Error bytes\n"
+                                         "\n"
+                                         ">>HTML file<<\n"
+                                         "  Lines : 2\n"
+                                         "  Filesize : 37 bytes");
 
-    // A 1 x 1 picture as a plain table: 17 lines.
-    const std::string picture = Write("red.bmp", Bitmap({{0xFF0000}}));
-    Open(picture);
+    // A 1 x 1 picture of 58 bytes as a plain table: 17 lines of 470 bytes and the site's URL.
+    Open(Write("red.bmp", BmpBuilder::Rows24({{0xFF0000}})));
     Main().Compress1->trigger();
     CreateTable();
     Dialogs().Press(QMessageBox::Ok);
     Main().Fileinfo1->trigger();
-    const auto lines = PaneLines();
-    std::uint64_t length = 0;
-    for (const auto& line : lines) {
-        length += line.size() + 2;
-    }
-    ASSERT_EQ(lines.size(), 17u);
-    EXPECT_EQ(
-        Dialogs().boxes.back().text.toStdString(),
-        shownText(document::FileInfoMessage(
-            {.SourceFile = picture, .Width = 1, .Height = 1, .LineCount = 17, .TextLength = length},
-            fs::file_size(picture))));
+    EXPECT_EQ(Dialogs().boxes.back().text.toStdString(),
+              "File info \n"
+              ">>Source<<\n"
+              "  Filename : red.bmp\n"
+              "  Dimensions : 1 x 1\n"
+              "  Filesize : 58 bytes\n"
+              "\n"
+              ">>HTML file<<\n"
+              "  Lines : 17\n"
+              "  Filesize : " +
+                  std::to_string(470 + conversion::kSiteUrl.size()) + " bytes");
 }
 
 TEST_F(MainWindow, ADroppedFileOpensAsIfChosenInTheOpenDialog) {

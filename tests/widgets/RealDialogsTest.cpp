@@ -6,6 +6,9 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace quiltor {
 namespace {
@@ -17,22 +20,30 @@ protected:
         ProgramTest::SetUp();
         Start();
     }
+    void TearDown() override {
+        // A dialog that never came leaves no timer to act in a later test.
+        EXPECT_TRUE(std::all_of(polls_.begin(), polls_.end(), [](const auto& poll) {
+            return !poll->isActive();
+        })) << "a dialog the test waited for never came";
+        polls_.clear();
+        ProgramTest::TearDown();
+    }
 
-    // Acts on the next dialog of its kind once it is shown modally.
-    template <typename Dialog> static void WhenShown(std::function<void(Dialog&)> act) {
-        auto* poll = new QTimer;
+    // Acts on the next dialog of its kind once it is shown modally; the test owns the timer
+    // that looks for it.
+    template <typename Dialog> void WhenShown(std::function<void(Dialog&)> act) {
+        QTimer* poll = polls_.emplace_back(std::make_unique<QTimer>()).get();
         poll->setInterval(10);
         QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
             if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
                 poll->stop();
-                poll->deleteLater();
                 act(*dialog);
             }
         });
         poll->start();
     }
     // Types a path into a file dialog and confirms it with Enter.
-    static void TypePath(const std::string& path) {
+    void TypePath(const std::string& path) {
         WhenShown<QFileDialog>([path](QFileDialog& dialog) {
             auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
             ASSERT_NE(name, nullptr);
@@ -42,7 +53,7 @@ protected:
     }
     // Notes a message box's caption and text, checks that it stands at the centre of the
     // screen, and answers it with a key.
-    static void AnswerBox(QString& text, Qt::Key key) {
+    void AnswerBox(QString& text, Qt::Key key) {
         WhenShown<QMessageBox>([&text, key](QMessageBox& box) {
             text = box.windowTitle() + ": " + box.text();
             EXPECT_LE((box.frameGeometry().center() - box.screen()->availableGeometry().center())
@@ -51,6 +62,9 @@ protected:
             QTest::keyClick(&box, key);
         });
     }
+
+private:
+    std::vector<std::unique_ptr<QTimer>> polls_;
 };
 
 TEST_F(RealDialogs, OpenCreateAppendAndSaveThroughTheRealDialogs) {

@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "rtf/RichText.h"
+#include "tests/support/Refusal.h"
 #include "tests/support/TempDirTest.h"
 
 #include <QFontInfo>
@@ -27,15 +28,6 @@ namespace fs = std::filesystem;
 
 class Pane : public test::TempDirTest {
 protected:
-    static std::string Refusal(const std::function<void()>& action) {
-        try {
-            action();
-            return "";
-        } catch (const Error& error) {
-            return std::string(error.message());
-        }
-    }
-
     TextPane pane_;
 };
 
@@ -188,7 +180,7 @@ TEST_F(Pane, RefusesTheLineThatWouldPassItsCapacity) {
     pane_.EnterTableMode();
     pane_.SetLimits({.capacity = 100});
     int added = 0;
-    const std::string refusal = Refusal([&] {
+    const std::string refusal = test::Refusal([&] {
         while (true) {
             pane_.Lines().Add("0123456789");
             ++added;
@@ -202,10 +194,10 @@ TEST_F(Pane, RefusesTheLineThatWouldPassItsCapacity) {
 TEST_F(Pane, LoadingFailuresKeepTheContent) {
     const std::string about = Write("quiltor.rtf", kAbout);
     pane_.EnterAboutMode(about);
-    EXPECT_EQ(Refusal([&] { pane_.Lines().LoadFromFile("no-such-quiltor.rtf"); }),
+    EXPECT_EQ(test::Refusal([&] { pane_.Lines().LoadFromFile("no-such-quiltor.rtf"); }),
               "Cannot open file no-such-quiltor.rtf");
     // A folder of that name is no file to open.
-    EXPECT_EQ(Refusal([&] { pane_.Lines().LoadFromFile(dir_.string()); }),
+    EXPECT_EQ(test::Refusal([&] { pane_.Lines().LoadFromFile(dir_.string()); }),
               "Cannot open file " + dir_.string());
     EXPECT_EQ(pane_.Lines().Count(), 2u);
 
@@ -214,9 +206,9 @@ TEST_F(Pane, LoadingFailuresKeepTheContent) {
     pane_.EnterTableMode();
     pane_.Lines().Add("kept");
     pane_.SetLimits({.capacity = 100});
-    EXPECT_EQ(
-        Refusal([&] { pane_.Lines().LoadFromFile(Write("euros.txt", std::string(60, '\x80'))); }),
-        messages::kLoadStream);
+    EXPECT_EQ(test::Refusal(
+                  [&] { pane_.Lines().LoadFromFile(Write("euros.txt", std::string(60, '\x80'))); }),
+              messages::kLoadStream);
     EXPECT_EQ(pane_.Text(), "kept\n");
 }
 
@@ -330,7 +322,7 @@ TEST_F(Pane, FailedSaveLeavesTheEarlierFileWhole) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        const std::string refusal = Refusal([&] { pane_.Lines().SaveToFile(path); });
+        const std::string refusal = test::Refusal([&] { pane_.Lines().SaveToFile(path); });
         ::_exit(refusal == messages::kSaveStream ? 0 : 1);
     }
     int status = 0;
@@ -339,7 +331,7 @@ TEST_F(Pane, FailedSaveLeavesTheEarlierFileWhole) {
     EXPECT_EQ(Read(path), "the earlier page");
     EXPECT_EQ(FilesInDir(), std::vector<std::string>{"page.html"});
 
-    EXPECT_EQ(Refusal([&] { pane_.Lines().SaveToFile((dir_ / "no" / "x.html").string()); }),
+    EXPECT_EQ(test::Refusal([&] { pane_.Lines().SaveToFile((dir_ / "no" / "x.html").string()); }),
               "Cannot create file " + (dir_ / "no" / "x.html").string());
     pane_.Lines().SaveToFile(path);
     EXPECT_EQ(Read(path).size(), 10000u * 31);

@@ -160,14 +160,15 @@ TEST_F(PictureWidgets, ThePreviewShowsPicturesAndTheirSizeAndNothingElse) {
     QTRY_COMPARE(preview.SizeText(), QString("127 x 64"));
 
     preview.ShowFile(QString::fromStdString(Write("not.bmp", "not a picture")));
-    QTest::qWait(100);
+    QTRY_VERIFY(preview.Answered());
     EXPECT_FALSE(preview.ShowsPicture());
 
-    // Only the newest request counts.
+    // Only the newest request counts: once it is answered, nothing older shows any more.
     preview.ShowFile(QString::fromStdString(suite + "g/rgb24.bmp"));
     preview.ShowFile(QString::fromStdString(ThreeByTwo()));
-    QTRY_COMPARE(preview.SizeText(), QString("3 x 2"));
-    QTest::qWait(100);
+    QTRY_VERIFY(preview.Answered());
+    EXPECT_EQ(preview.SizeText(), QString("3 x 2"));
+    QApplication::processEvents();
     EXPECT_EQ(preview.SizeText(), QString("3 x 2"));
 }
 
