@@ -71,41 +71,28 @@ private:
     std::vector<Colour> pixels_;
 };
 
-template <bool Compressed, bool Noise> void BM_Writer(benchmark::State& state) {
+// A writer, a line at a time (Target TableTarget) or in bulk as saved (SavedTextTarget).
+template <typename Target, bool Compressed, bool Noise> void BM_Writer(benchmark::State& state) {
     const int side = static_cast<int>(state.range(0));
     MemoryTarget target(side, side, Noise);
+    Target& as = target;
     // One untimed run first, so that the timed ones reuse the text's memory as the floor does.
-    MakePlainTable(static_cast<TableTarget&>(target), {});
+    MakePlainTable(as, {});
     for (auto _ : state) {
         target.Reset();
         if constexpr (Compressed) {
-            MakeCompressedTable(static_cast<TableTarget&>(target), {});
+            MakeCompressedTable(as, {});
         } else {
-            MakePlainTable(static_cast<TableTarget&>(target), {});
+            MakePlainTable(as, {});
         }
         benchmark::DoNotOptimize(target.text.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(target.text.size()));
-    state.counters["lines"] = static_cast<double>(target.lineEnds.size());
-}
-
-// The writers formatting the document as saved, in bulk.
-template <bool Compressed, bool Noise> void BM_SavedWriter(benchmark::State& state) {
-    const int side = static_cast<int>(state.range(0));
-    MemoryTarget target(side, side, Noise);
-    MakePlainTable(static_cast<SavedTextTarget&>(target), {});
-    for (auto _ : state) {
-        target.Reset();
-        if constexpr (Compressed) {
-            MakeCompressedTable(static_cast<SavedTextTarget&>(target), {});
-        } else {
-            MakePlainTable(static_cast<SavedTextTarget&>(target), {});
-        }
         benchmark::DoNotOptimize(target.room.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(target.saved));
+                            static_cast<int64_t>(target.text.size() + target.saved));
+    if (!target.lineEnds.empty()) {
+        state.counters["lines"] = static_cast<double>(target.lineEnds.size());
+    }
 }
 
 // As many bytes as the plain page of noise, copied into the room a quarter megabyte at a time,
@@ -163,22 +150,22 @@ BENCHMARK(BM_AppendFloor<true>)
     ->Arg(64)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Writer<false, true>)
+BENCHMARK(BM_Writer<TableTarget, false, true>)
     ->Name("Plain/noise")
     ->Arg(64)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Writer<false, false>)
+BENCHMARK(BM_Writer<TableTarget, false, false>)
     ->Name("Plain/flat")
     ->Arg(64)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Writer<true, true>)
+BENCHMARK(BM_Writer<TableTarget, true, true>)
     ->Name("Compressed/noise")
     ->Arg(64)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Writer<true, false>)
+BENCHMARK(BM_Writer<TableTarget, true, false>)
     ->Name("Compressed/flat")
     ->Arg(64)
     ->Arg(2000)
@@ -188,12 +175,12 @@ BENCHMARK(BM_SavedFloor)
     ->Arg(64)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SavedWriter<false, true>)
+BENCHMARK(BM_Writer<SavedTextTarget, false, true>)
     ->Name("SavedPlain/noise")
     ->Arg(64)
     ->Arg(2000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SavedWriter<true, true>)
+BENCHMARK(BM_Writer<SavedTextTarget, true, true>)
     ->Name("SavedCompressed/noise")
     ->Arg(64)
     ->Arg(2000)

@@ -1,9 +1,9 @@
 // Any bytes as a bitmap file: the decoder refuses them with one of its messages or decodes them;
 // it never crashes, reads out of bounds or hangs. Rows read straight from the file, where a
 // bitmap allows it, are the rows decoded, and a file is refused the same way by both.
+#include "fuzz/AllRows.h"
 #include "picture/BitmapDecoder.h"
 #include "picture/BmpRowReader.h"
-#include "platform/Error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,31 +15,16 @@ namespace {
 // A smaller pixel limit than the program's keeps each run quick; the checks are the same.
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 20;
 
-// Every row, so that ASan sees any bad buffer; or the message the picture is refused with.
-template <typename Open> std::vector<quiltor::Colour> AllRows(Open open, std::string& refusal) {
-    std::vector<quiltor::Colour> all;
-    try {
-        auto picture = open();
-        std::vector<quiltor::Colour> row(static_cast<std::size_t>(picture.Width()));
-        for (int y = 0; y < picture.Height(); ++y) {
-            picture.ReadRow(y, row);
-            all.insert(all.end(), row.begin(), row.end());
-        }
-    } catch (const quiltor::Error& error) {
-        refusal = std::string(error.message());
-    }
-    return all;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     quiltor::MemorySource source(std::as_bytes(std::span(data, size)));
     std::string decodedRefusal;
-    const auto decoded =
-        AllRows([&] { return quiltor::DecodeBitmap(source, kMaxPixels); }, decodedRefusal);
+    const auto decoded = quiltor::fuzz::AllRows(
+        [&] { return quiltor::DecodeBitmap(source, kMaxPixels); }, decodedRefusal);
     std::string readRefusal;
-    const auto read = AllRows([&] { return quiltor::BitmapRows(source, kMaxPixels); }, readRefusal);
+    const auto read = quiltor::fuzz::AllRows(
+        [&] { return quiltor::BitmapRows(source, kMaxPixels); }, readRefusal);
     if (read != decoded || readRefusal != decodedRefusal) {
         __builtin_trap();
     }

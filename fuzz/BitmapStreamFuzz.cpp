@@ -1,13 +1,14 @@
 // Any bytes as a bitmap on standard input, through a pipe: the stream reader reads no further
 // than the headers say, and the rows it gives, or the refusal, are those of the same bytes read
 // as a file.
+#include "fuzz/AllRows.h"
 #include "picture/BitmapStream.h"
 #include "picture/BmpRowReader.h"
-#include "platform/Error.h"
 
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -16,23 +17,6 @@
 namespace {
 
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 20;
-
-// Every row of the picture, or the message it is refused with.
-template <typename Open> std::vector<quiltor::Colour> AllRows(Open open, std::string& refusal) {
-    std::vector<quiltor::Colour> all;
-    try {
-        auto source = open();
-        quiltor::BitmapRows picture(*source, kMaxPixels);
-        std::vector<quiltor::Colour> row(static_cast<std::size_t>(picture.Width()));
-        for (int y = 0; y < picture.Height(); ++y) {
-            picture.ReadRow(y, row);
-            all.insert(all.end(), row.begin(), row.end());
-        }
-    } catch (const quiltor::Error& error) {
-        refusal = std::string(error.message());
-    }
-    return all;
-}
 
 } // namespace
 
@@ -44,9 +28,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto bytes = std::as_bytes(std::span(data, size));
+    quiltor::MemorySource file(bytes);
     std::string fileRefusal;
     const auto fromFile =
-        AllRows([&] { return std::make_unique<quiltor::MemorySource>(bytes); }, fileRefusal);
+        quiltor::fuzz::AllRows([&] { return quiltor::BitmapRows(file, kMaxPixels); }, fileRefusal);
 
     int pipe[2];
     if (::pipe(pipe) != 0) {
@@ -62,9 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         ::close(pipe[1]);
     });
+    std::unique_ptr<quiltor::ByteSource> stream;
     std::string streamRefusal;
-    const auto fromStream =
-        AllRows([&] { return quiltor::OpenBitmapStream(pipe[0], kMaxPixels); }, streamRefusal);
+    const auto fromStream = quiltor::fuzz::AllRows(
+        [&] {
+            stream = quiltor::OpenBitmapStream(pipe[0], kMaxPixels);
+            return quiltor::BitmapRows(*stream, kMaxPixels);
+        },
+        streamRefusal);
     ::close(pipe[0]);
     writer.join();
     if (fromStream != fromFile || streamRefusal != fileRefusal) {
