@@ -1,16 +1,42 @@
 #include "document/TableEditor.h"
 
+#include "document/CaretContext.h"
+#include "document/ClipboardText.h"
+#include "document/QuickSelection.h"
+#include "document/TextSearch.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "platform/Windows1252.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <Qsci/qscilexerhtml.h>
 #include <algorithm>
 
 namespace quiltor::document {
 
 namespace {
+
+// The component's accessible object counts the text from its start whenever the caret moves or
+// the text changes; the table editor gets Qt's plain one for an editable text instead. Factories
+// installed later are asked first, and the component installs its own when the first editor is
+// made.
+QAccessibleInterface* PlainAccessible(const QString&, QObject* object) {
+    if (auto* editor = dynamic_cast<TableEditor*>(object)) {
+        return new QAccessibleWidget(editor, QAccessible::EditableText);
+    }
+    return nullptr;
+}
+
+void InstallPlainAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(PlainAccessible);
+        return true;
+    }();
+    static_cast<void>(installed);
+}
 
 // Saving converts the text in pieces of about this size.
 constexpr std::size_t kSavePiece = std::size_t{1} << 20;
@@ -42,6 +68,16 @@ std::size_t PieceEnd(std::string_view text, std::size_t start) {
 } // namespace
 
 TableEditor::TableEditor(QWidget* parent) : QsciScintilla(parent), lexer_(new QsciLexerHTML(this)) {
+    InstallPlainAccessibility();
+    // Nothing here needs telling about each change, and the component's accessibility support
+    // counts the text from its start at every notice.
+    SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+    // Typing leaves the counted lines behind.
+    connect(this, &QsciScintilla::modificationChanged, this, [this](bool changed) {
+        if (changed) {
+            statsKnown_ = false;
+        }
+    });
     setWrapMode(QsciScintilla::WrapNone);
     for (int margin = 0; margin < 5; ++margin) {
         setMarginWidth(margin, 0);
@@ -73,13 +109,10 @@ void TableEditor::NewDocument(bool coloured) {
 }
 
 void TableEditor::AppendToDocument(std::string_view text) {
-    // Generated text is not undoable, and nothing needs telling about each piece of it.
+    // Generated text is not undoable.
     setReadOnly(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
-    const long mask = SendScintilla(SCI_GETMODEVENTMASK);
-    SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     SendScintilla(SCI_APPENDTEXT, text.size(), text.data());
-    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(mask));
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     setReadOnly(!editable_);
@@ -131,9 +164,11 @@ void TableEditor::AddLine(std::string_view s) {
     }
     if (afterBreak) {
         pending_.append(s).push_back('\n');
+        stats_.Add(s);
     } else {
         pending_.push_back('\n');
         pending_.append(s);
+        statsKnown_ = false; // after a line typed without a break
     }
     if (pending_.size() >= limits_.piece) {
         Flush();
@@ -166,6 +201,8 @@ void TableEditor::SetText(std::string_view text) {
     }
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     setReadOnly(!editable_);
+    stats_ = CountLines(text);
+    statsKnown_ = true;
 }
 
 bool TableEditor::IsEmpty() const {
@@ -179,6 +216,90 @@ std::uint64_t TableEditor::LineCount() {
     }
     const auto lines = static_cast<std::uint64_t>(SendScintilla(SCI_GETLINECOUNT));
     return EndsWithBreak() ? lines - 1 : lines;
+}
+
+std::uint64_t TableEditor::TextLength() {
+    if (statsKnown_) {
+        return stats_.textLength;
+    }
+    // Counted where the text lies, either side of the editor's gap, which stays where the user
+    // types: moving it costs a copy of the page.
+    Flush();
+    const std::uint64_t gap = std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(SendScintilla(SCI_GETGAPPOSITION)), Length());
+    LineCounter counter;
+    counter.Add(TextRange(0, gap));
+    counter.Add(TextRange(gap, Length()));
+    return counter.Stats().textLength;
+}
+
+std::string_view TableEditor::TextRange(std::uint64_t start, std::uint64_t end) const {
+    if (start >= end) {
+        return {};
+    }
+    const auto* bytes = reinterpret_cast<const char*>(SendScintilla(
+        SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), static_cast<long>(end - start)));
+    return {bytes, static_cast<std::size_t>(end - start)};
+}
+
+bool TableEditor::FindNext(std::string_view text, bool forward) {
+    const std::string_view page = Text();
+    const auto start = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONSTART));
+    const auto end = static_cast<std::size_t>(SendScintilla(SCI_GETSELECTIONEND));
+    const std::optional<std::size_t> found = FindText(page, text, forward ? end : start, forward);
+    if (!found) {
+        return false;
+    }
+    SendScintilla(SCI_SETSEL, static_cast<unsigned long>(*found),
+                  static_cast<long>(*found + text.size()));
+    SendScintilla(SCI_SCROLLCARET);
+    return true;
+}
+
+void TableEditor::copy() {
+    quick_selection::Copy(*this);
+}
+
+void TableEditor::cut() {
+    if (isReadOnly()) {
+        return;
+    }
+    copy();
+    SendScintilla(SCI_REPLACESEL, 0UL, "");
+}
+
+void TableEditor::selectAll(bool select) {
+    if (select) {
+        quick_selection::SelectAll(*this);
+    } else {
+        QsciScintilla::selectAll(false);
+    }
+}
+
+void TableEditor::keyPressEvent(QKeyEvent* event) {
+    if (event == QKeySequence::SelectAll) {
+        selectAll();
+    } else if (event == QKeySequence::Copy) {
+        copy();
+    } else if (event == QKeySequence::Cut) {
+        cut();
+    } else if (!quick_selection::ExtendByKey(*this, *event)) {
+        QsciScintilla::keyPressEvent(event);
+    }
+}
+
+QVariant TableEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (auto answer = CaretContext(*this, query)) {
+        return *answer;
+    }
+    return QsciScintilla::inputMethodQuery(query);
+}
+
+QMimeData* TableEditor::toMimeData(const QByteArray& text, bool rectangular) const {
+    if (rectangular) {
+        return QsciScintilla::toMimeData(text, rectangular);
+    }
+    return new ClipboardText(text);
 }
 
 void TableEditor::SetEditorFont(const QFont& font) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/LineStats.h"
+
 #include <Qsci/qsciscintilla.h>
 #include <cstdint>
 #include <string>
@@ -18,6 +20,14 @@ namespace quiltor::document {
 // text and when the lines' writer is done (Flush); text up to a limit is coloured as HTML.
 // Running out of memory while lines reach the editor empties it, with "Out of memory: the text
 // pane was emptied": a partly changed document cannot be trusted, and would take no text after.
+//
+// A page of hundreds of megabytes stays as quick to use as a small one: nothing done per key
+// walks the text. The editor component's own accessibility support and input-method answers
+// count or copy the text from its start (or the current "paragraph", which is the whole page) on
+// every key, and its notices of each change feed the former; they are replaced by answers about
+// the caret's line and turned off. Copies to the clipboard hold the UTF-8 bytes alone, and
+// selecting with keys or all at once copies nothing (QuickSelection). The lines' count and
+// length are kept as lines are added, for as long as the user has not typed.
 class TableEditor final : public QsciScintilla {
 public:
     struct Limits {
@@ -40,6 +50,18 @@ public:
     bool IsEmpty() const;
     // Lines, an empty last line after the final break not counted.
     std::uint64_t LineCount();
+    // The length of the lines' text, CR LF per line, at most 4096 characters of a line counted.
+    std::uint64_t TextLength();
+
+    // Selects the next (or previous) match of text, ASCII letters in any case, going round the
+    // page's ends; false when there is none.
+    bool FindNext(std::string_view text, bool forward);
+
+    // Copies to the clipboard hold the selected bytes once.
+    void copy() override;
+    void cut() override;
+    // Selecting, by keys or all at once, costs no copy of the selection.
+    void selectAll(bool select = true) override;
 
     void SetEditorFont(const QFont& font);
     void SetEditable(bool editable);
@@ -50,8 +72,16 @@ public:
     // Hands the lines added so far to the editor.
     void Flush();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
+
 private:
     std::uint64_t Length() const;
+    // Without moving the editor's gap when the range lies on one side of it; valid until the
+    // next change.
+    std::string_view TextRange(std::uint64_t start, std::uint64_t end) const;
     std::string_view Content() const; // what the editor holds, without the lines still to come
     bool EndsWithBreak() const;
     void NewDocument(bool coloured);
@@ -62,6 +92,8 @@ private:
     QsciLexerHTML* lexer_;
     Limits limits_;
     std::string pending_; // lines added but not yet in the editor
+    LineStats stats_;     // of the text, added lines included, while statsKnown_
+    bool statsKnown_ = true;
     bool coloured_ = false;
     bool editable_ = false;
     QFont font_;

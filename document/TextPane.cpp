@@ -1,13 +1,18 @@
 #include "document/TextPane.h"
 
 #include "document/AboutView.h"
+#include "document/FindBar.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteSource.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 
+#include <QAction>
+#include <QStackedWidget>
 #include <QTextDocument>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 
 namespace quiltor::document {
 
@@ -15,13 +20,6 @@ namespace {
 
 // An about document larger than this is not one.
 constexpr std::uint64_t kMaxLoad = std::uint64_t{256} << 20;
-// A line is read with at most this many characters.
-constexpr std::uint64_t kMaxLineLength = 4096;
-
-bool IsBreak(char c) {
-    return c == '\n' || c == '\r';
-}
-
 // The bytes of a document file: "Cannot open file %s" for what cannot be opened as one,
 // "Failed to Load Stream" for what cannot be read.
 std::string ReadDocumentFile(const std::string& name) {
@@ -38,27 +36,9 @@ std::string ReadDocumentFile(const std::string& name) {
 
 } // namespace
 
-LineStats CountLines(std::string_view utf8) {
-    LineStats stats;
-    std::size_t i = 0;
-    const std::size_t n = utf8.size();
-    while (i < n) {
-        std::uint64_t characters = 0;
-        while (i < n && !IsBreak(utf8[i])) {
-            characters += (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80;
-            ++i;
-        }
-        ++stats.count;
-        stats.textLength += std::min(characters, kMaxLineLength) + 2;
-        if (i < n) {
-            i += (utf8[i] == '\r' && i + 1 < n && utf8[i + 1] == '\n') ? 2 : 1;
-        }
-    }
-    return stats;
-}
-
 TextPane::TextPane(QWidget* parent)
-    : QStackedWidget(parent), editor_(new TableEditor(this)), about_(new AboutView(this)) {
+    : QWidget(parent), views_(new QStackedWidget(this)), editor_(new TableEditor(views_)),
+      about_(new AboutView(views_)) {
     // The editor asks for fonts by name alone; where Courier New is missing, a monospaced font
     // takes its place rather than the system's default.
     QFont::insertSubstitutions(QStringLiteral("Courier New"),
@@ -71,9 +51,52 @@ TextPane::TextPane(QWidget* parent)
     about_->setFont(defaultFont_);
     ApplyFont();
 
-    addWidget(about_);
-    addWidget(editor_);
+    views_->addWidget(about_);
+    views_->addWidget(editor_);
+    CreateFindBar();
     ShowView(*about_);
+}
+
+void TextPane::CreateFindBar() {
+    findBar_ = new FindBar(
+        [this](const QString& text, bool forward) { return FindInView(text, forward); });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(views_, 1);
+    layout->addWidget(findBar_);
+    // Shortcuts of the pane, beside the window's menus, from anywhere in the window.
+    const auto addShortcut = [this](const QKeySequence& keys, std::function<void()> act) {
+        auto* action = new QAction(this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, std::move(act));
+        addAction(action);
+        return action;
+    };
+    findAction_ = addShortcut(QKeySequence::Find, [this] { findBar_->Open(); });
+    addShortcut(QKeySequence::FindNext, [this] { findBar_->FindAgain(true); });
+    addShortcut(QKeySequence::FindPrevious, [this] { findBar_->FindAgain(false); });
+}
+
+bool TextPane::FindInView(const QString& text, bool forward) {
+    if (plainText_) {
+        return editor_->FindNext(text.toStdString(), forward);
+    }
+    QTextDocument::FindFlags flags;
+    if (!forward) {
+        flags |= QTextDocument::FindBackward;
+    }
+    if (about_->find(text, flags)) {
+        return true;
+    }
+    // Round the document's end.
+    about_->moveCursor(forward ? QTextCursor::Start : QTextCursor::End);
+    return about_->find(text, flags);
+}
+
+QWidget* TextPane::CurrentView() const {
+    return views_->currentWidget();
 }
 
 TextPane::~TextPane() = default;
@@ -105,7 +128,7 @@ std::uint64_t TextPane::LinesView::TextLength() {
     if (!pane_.plainText_) {
         return CountLines(pane_.about_->PlainTextOfDocument()).textLength;
     }
-    return CountLines(pane_.editor_->Text()).textLength;
+    return pane_.editor_->TextLength();
 }
 
 void TextPane::LinesView::LoadFromFile(const std::string& name) {
@@ -171,7 +194,7 @@ void TextPane::SetPlainText(bool plain) {
 void TextPane::ShowView(QWidget& view) {
     // Keys typed into the pane reach the view that shows the text, in either mode and after
     // every change of mode; the pane itself takes none.
-    setCurrentWidget(&view);
+    views_->setCurrentWidget(&view);
     setFocusProxy(&view);
     view.setFocus();
 }

@@ -1,30 +1,27 @@
 #pragma once
 
+#include "document/LineStats.h"
 #include "document/TableEditor.h"
 
 #include <QFont>
-#include <QStackedWidget>
+#include <QWidget>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+class QAction;
+class QStackedWidget;
+
 namespace quiltor::document {
 
 class AboutView;
-
-// What the lines of a text amount to: how many there are (an empty last line after the final
-// break not counted) and how long the text is with CR LF after each line, counting at most the
-// first 4096 characters of a line.
-struct LineStats {
-    std::uint64_t count = 0;
-    std::uint64_t textLength = 0;
-};
-LineStats CountLines(std::string_view utf8);
+class FindBar;
 
 // The text pane of the main window. It has two modes: about mode shows formatted rich text,
 // read-only (AboutView); table mode holds plain, editable text, the generated HTML
-// (TableEditor). The rest of the program sees one pane with the operations below.
-class TextPane : public QStackedWidget {
+// (TableEditor). The rest of the program sees one pane with the operations below. Below the view
+// a find bar opens with Ctrl+F; F3 and Shift+F3 find the next and the previous match.
+class TextPane : public QWidget {
 public:
     explicit TextPane(QWidget* parent = nullptr);
     ~TextPane() override;
@@ -92,13 +89,21 @@ public:
 
     TableEditor* Editor() const { return editor_; }
     AboutView* RichView() const { return about_; }
+    QWidget* CurrentView() const;
+    FindBar* Finder() const { return findBar_; }
+    QAction* FindAction() const { return findAction_; }
 
 private:
     void ApplyFont();
     void ShowView(QWidget& view);
+    void CreateFindBar();
+    bool FindInView(const QString& text, bool forward);
 
+    QStackedWidget* views_;
     TableEditor* editor_;
     AboutView* about_;
+    FindBar* findBar_ = nullptr;
+    QAction* findAction_ = nullptr;
     bool plainText_ = false;
     bool readOnly_ = true;
     QFont defaultFont_;

@@ -201,6 +201,11 @@ written "$work/window1.html"
 "$bin/quiltor-convert" -o "$work/convert1.html" "$work/photo.bmp"
 printf 'typed' >>"$work/convert1.html"
 cmp "$work/window1.html" "$work/convert1.html" || fail "the first page differs"
+# Select All offers the page to other programs as the X11 selection.
+keys ctrl+a
+"$bin/quiltor_screen_probe" selection >"$work/selection.html"
+tr -d '\r' <"$work/window1.html" | cmp - "$work/selection.html" ||
+    fail "the X11 selection does not hold the page after Select All"
 
 # Options: fill text "x"; Enter in the fill edit leaves the dialog open, and so does minimising
 # and restoring it, which keeps the fill text. Then the browser "Netscape & IE 3" (the entry

@@ -1,8 +1,11 @@
-// Looks at the screen for the end-to-end test, which drives the real window from outside.
+// Looks at the screen for the end-to-end test, which drives the real window from outside, as
+// another program would.
 //
 //   quiltor_screen_probe save FILE.png             the whole screen
 //   quiltor_screen_probe share X Y W H RRGGBB      the percentage of that rectangle's pixels
 //                                                  that have the colour
+//   quiltor_screen_probe selection                 the X11 selection's text, as UTF-8
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -14,7 +17,8 @@
 namespace {
 
 int Usage() {
-    std::fputs("usage: quiltor_screen_probe save FILE.png | share X Y W H RRGGBB\n", stderr);
+    std::fputs("usage: quiltor_screen_probe save FILE.png | share X Y W H RRGGBB | selection\n",
+               stderr);
     return 2;
 }
 
@@ -49,6 +53,11 @@ int main(int argc, char** argv) {
             return Usage();
         }
         std::printf("%d\n", Share(screen, area, colour));
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "selection") == 0) {
+        const QByteArray text = QGuiApplication::clipboard()->text(QClipboard::Selection).toUtf8();
+        std::fwrite(text.data(), 1, static_cast<std::size_t>(text.size()), stdout);
         return 0;
     }
     return Usage();

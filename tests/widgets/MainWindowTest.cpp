@@ -4,6 +4,7 @@
 #include "conversion/Site.h"
 #include "document/AboutView.h"
 #include "document/FileInfo.h"
+#include "document/FindBar.h"
 #include "platform/Messages.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/Icons.h"
@@ -130,6 +131,17 @@ TEST_F(MainWindow, KeysReachTheViewThatShowsTheTextInEitherMode) {
 
     Dialogs().Press(QMessageBox::Yes);
     Main().About1->trigger();
+    EXPECT_EQ(QApplication::focusWidget(), Main().MHTML->RichView());
+
+    // Ctrl+F finds in the pane from anywhere in the window; Escape gives the keys back.
+    Main().ImgInput->setFocus();
+    QTest::keyClick(Main().ImgInput, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(Main().MHTML->Finder()->isVisible());
+    QTest::keyClicks(QApplication::focusWidget(), "Line 150");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(Main().MHTML->RichView()->textCursor().selectedText(), "Line 150");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(Main().MHTML->Finder()->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), Main().MHTML->RichView());
 }
 

@@ -44,7 +44,7 @@ TEST_F(Pane, StartsInAboutModeAndSwitchesStepByStep) {
     EXPECT_FALSE(pane_.ReadOnly());
     EXPECT_EQ(pane_.DefAttributes().Name(), "Courier New");
     EXPECT_EQ(pane_.DefAttributes().Size(), 8);
-    EXPECT_EQ(pane_.currentWidget(), pane_.Editor());
+    EXPECT_EQ(pane_.CurrentView(), pane_.Editor());
     EXPECT_FALSE(pane_.Editor()->isReadOnly());
 
     const std::string about = Write("quiltor.rtf", kAbout);
@@ -52,7 +52,7 @@ TEST_F(Pane, StartsInAboutModeAndSwitchesStepByStep) {
     pane_.EnterAboutMode(about);
     EXPECT_FALSE(pane_.PlainText());
     EXPECT_TRUE(pane_.ReadOnly());
-    EXPECT_EQ(pane_.currentWidget(), pane_.RichView());
+    EXPECT_EQ(pane_.CurrentView(), pane_.RichView());
     EXPECT_EQ(pane_.Text(), "Quiltor\nTurns bitmaps into tables.");
     EXPECT_EQ(pane_.Lines().Count(), 2u);
     EXPECT_EQ(pane_.Lines().TextLength(), 7u + 26u + 4u);
