@@ -1,6 +1,7 @@
 #include "cli/Converter.h"
 
 #include <algorithm>
+#include <getopt.h>
 #include <string_view>
 
 #ifndef QUILTOR_VERSION
@@ -11,23 +12,36 @@ namespace quiltor::cli {
 
 namespace {
 
-// The options that take a value, as the next argument or after "=".
-void SetValue(Options& options, std::string_view name, std::string value) {
-    if (name == "--fill") {
-        options.fill = std::move(value);
-    } else if (name == "--top-row") {
-        options.topRow = std::move(value);
-    } else if (name == "--name") {
-        options.name = std::move(value);
-    } else if (name == "-o") {
-        options.output = std::move(value);
-    }
-}
+// The fill and top-row text that make every cell one screen pixel in today's browsers.
+constexpr const char* kOnePixel = R"(<div style="width:1px;height:1px"></div>)";
 
-bool TakesValue(std::string_view name) {
-    return name == "--fill" || name == "--top-row" || name == "--name" || name == "-o" ||
-           name == "--browser";
-}
+// Long options without a short form are told apart by these values.
+enum LongOnly : int {
+    kPlain = 256,
+    kFill,
+    kBrowser,
+    kTopRow,
+    kName,
+    kOutputDir,
+    kPixelExact,
+    kVersion,
+};
+
+constexpr option kLongOptions[] = {
+    {"plain", no_argument, nullptr, kPlain},
+    {"fill", required_argument, nullptr, kFill},
+    {"browser", required_argument, nullptr, kBrowser},
+    {"top-row", required_argument, nullptr, kTopRow},
+    {"name", required_argument, nullptr, kName},
+    {"output", required_argument, nullptr, 'o'},
+    {"output-dir", required_argument, nullptr, kOutputDir},
+    {"pixel-exact", no_argument, nullptr, kPixelExact},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+// ':' first: a missing value is told apart from an unknown option.
+constexpr char kShortOptions[] = ":ho:";
 
 // What the options ask of the pictures together.
 std::string CheckPictures(const Options& options) {
@@ -46,6 +60,66 @@ std::string CheckPictures(const Options& options) {
     return "";
 }
 
+// Sets what an option with a value asks; an error text when the value is wrong.
+std::string SetValue(Options& options, int option, std::string value) {
+    switch (option) {
+    case kFill:
+        options.fill = std::move(value);
+        break;
+    case kTopRow:
+        options.topRow = std::move(value);
+        break;
+    case kName:
+        options.name = std::move(value);
+        break;
+    case 'o':
+        options.output = std::move(value);
+        break;
+    case kOutputDir:
+        options.outputDir = std::move(value);
+        break;
+    default: // kBrowser
+        if (value != "0" && value != "1" && value != "2") {
+            return "--browser takes 0, 1 or 2, not '" + value + "'";
+        }
+        options.browser = value[0] - '0';
+    }
+    return "";
+}
+
+// What getopt_long refused, in words: the argument as given names the option.
+std::string Refusal(int result, const char* argument) {
+    const std::string given = argument;
+    const std::string name = given.substr(0, given.find('='));
+    if (result == ':') {
+        return name + " needs a value";
+    }
+    if (optopt == kPlain || optopt == kPixelExact || optopt == 'h' || optopt == kVersion) {
+        return name + " takes no value";
+    }
+    if (optopt != 0) {
+        return "unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'";
+    }
+    return "unknown or ambiguous option '" + given + "'";
+}
+
+// What --pixel-exact sets, unless the options set it themselves.
+std::string ApplyPixelExact(Options& options, bool given, bool settingsGiven) {
+    if (!given) {
+        return "";
+    }
+    if (settingsGiven) {
+        return "--pixel-exact sets --fill, --browser and --top-row itself";
+    }
+    options.fill = kOnePixel;
+    if (!options.plain) {
+        // Only a first row of one-pixel cells gives a run-length page's columns their width.
+        options.browser = 1;
+        options.topRow = kOnePixel;
+    }
+    return "";
+}
+
 } // namespace
 
 Command ParseArguments(std::span<const char* const> arguments) {
@@ -56,37 +130,51 @@ Command ParseArguments(std::span<const char* const> arguments) {
         command.error = std::move(error);
         return command;
     };
-    bool optionsEnded = false;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        const std::string_view argument = arguments[i];
-        if (optionsEnded || argument == "-" || !argument.starts_with("-")) {
-            options.pictures.emplace_back(argument);
-            continue;
-        }
-        const auto equals = argument.starts_with("--") ? argument.find('=') : argument.npos;
-        const std::string_view name = argument.substr(0, equals);
-        if (name == "--") {
-            optionsEnded = true;
-        } else if (name == "--help" || name == "-h" || name == "--version") {
-            command.action = name == "--version" ? Command::Action::Version : Command::Action::Help;
+    // getopt_long moves the pictures behind the options in its own array of pointers.
+    std::vector<char*> argv;
+    for (const char* argument : arguments) {
+        argv.push_back(const_cast<char*>(argument));
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(arguments.size());
+    optind = 0; // a fresh start, also when parsed before
+    opterr = 0;
+    bool pixelExact = false;
+    bool settingsGiven = false;
+    for (int option;
+         (option = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
+        switch (option) {
+        case 'h':
+            command.action = Command::Action::Help;
             return command;
-        } else if (name == "--plain") {
+        case kVersion:
+            command.action = Command::Action::Version;
+            return command;
+        case kPlain:
             options.plain = true;
-        } else if (!TakesValue(name)) {
-            return usage("unknown option '" + std::string(argument) + "'");
-        } else if (equals == argument.npos && i + 1 >= arguments.size()) {
-            return usage(std::string(name) + " needs a value");
-        } else {
-            std::string value(equals != argument.npos ? argument.substr(equals + 1)
-                                                      : std::string_view(arguments[++i]));
-            if (name != "--browser") {
-                SetValue(options, name, std::move(value));
-            } else if (value == "0" || value == "1" || value == "2") {
-                options.browser = value[0] - '0';
-            } else {
-                return usage("--browser takes 0, 1 or 2, not '" + value + "'");
+            break;
+        case kPixelExact:
+            pixelExact = true;
+            break;
+        case ':':
+        case '?':
+            return usage(Refusal(option, argv[static_cast<std::size_t>(optind) - 1]));
+        default:
+            settingsGiven =
+                settingsGiven || option == kFill || option == kBrowser || option == kTopRow;
+            if (std::string error = SetValue(options, option, optarg); !error.empty()) {
+                return usage(error);
             }
         }
+    }
+    for (int i = optind; i < argc; ++i) {
+        options.pictures.emplace_back(argv[static_cast<std::size_t>(i)]);
+    }
+    if (options.output && options.outputDir) {
+        return usage("-o and --output-dir cannot go together");
+    }
+    if (std::string error = ApplyPixelExact(options, pixelExact, settingsGiven); !error.empty()) {
+        return usage(error);
     }
     if (const std::string error = CheckPictures(options); !error.empty()) {
         return usage(error);
@@ -100,18 +188,21 @@ Turns each picture (.bmp; .ico, .wmf and .emf are read but have no pixels to con
 HTML page whose body is a borderless table of coloured cells. "-" as the picture reads a bitmap
 from standard input and writes its page to standard output.
 
-  --plain          one cell per pixel (default: one cell per run of equal pixels)
-  --fill TEXT      text put inside every coloured cell, as it is (default: none)
-  --browser 0|1|2  0 Not Specified, 1 Netscape & IE 3 (adds a top row), 2 IE 4.0 (default 0)
-  --top-row TEXT   text of the top row's cells (default: __)
-  --name NAME      the picture's name in the page's title (default: its file name, or stdin)
-  -o FILE          write to FILE ("-" for standard output); one picture only. Without it each
-                   page goes beside its picture: photo.bmp gives photo.html
-  --help           show this text
-  --version        show the version
+  --plain             one cell per pixel (default: one cell per run of equal pixels)
+  --fill=TEXT         text put inside every coloured cell, as it is (default: none)
+  --browser=0|1|2     0 Not Specified, 1 Netscape & IE 3 (adds a top row), 2 IE 4.0 (default 0)
+  --top-row=TEXT      text of the top row's cells (default: __)
+  --pixel-exact       the fill (and for a run-length page the browser and top row) with which
+                      today's browsers show the picture pixel for pixel
+  --name=NAME         the picture's name in the page's title (default: its file name, or stdin)
+  -o, --output=FILE   write to FILE ("-" for standard output); one picture only. Without it
+                      each page goes beside its picture: photo.bmp gives photo.html
+  --output-dir=DIR    write each page into DIR instead, under the same name
+  -h, --help          show this text
+      --version       show the version
 
-The page is windows-1252 text with CR LF line ends. With --fill
-'<div style="width:1px;height:1px"></div>' every cell is one screen pixel in today's browsers.
+The page is windows-1252 text with CR LF line ends. Long options may be shortened to any
+unambiguous start.
 
 Exit status: 0 when every picture was converted, 1 when any failed, 2 for a usage error.
 )";

@@ -6,6 +6,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <unistd.h>
 
@@ -35,9 +36,13 @@ void ConvertOne(const std::string& picturePath, const Options& options, std::FIL
                                                   .FillChars = options.fill,
                                                   .BrowserIndex = options.browser};
     Progress progress(err, fromInput ? "stdin" : picturePath, picture.Height(), progressWanted);
-    const std::string output = options.output ? *options.output
-                               : fromInput    ? std::string(kStandardStreams)
-                                              : DefaultOutputPath(picturePath);
+    const std::string output =
+        options.output      ? *options.output
+        : fromInput         ? std::string(kStandardStreams)
+        : options.outputDir ? (std::filesystem::path(*options.outputDir) /
+                               std::filesystem::path(DefaultOutputPath(picturePath)).filename())
+                                  .string()
+                            : DefaultOutputPath(picturePath);
     if (output == kStandardStreams) {
         WritePage(picture, STDOUT_FILENO, options, settings, progress);
         return;
@@ -62,8 +67,10 @@ int Convert(const Options& options, std::FILE* err, bool progress) {
         try {
             ConvertOne(picture, options, err, progress);
         } catch (...) {
-            const std::string message =
+            std::string message =
                 ErrorBoxText(FailureMessage(std::current_exception(), SystemReason::Added));
+            // One line a failure, for scripts that read them line by line.
+            std::replace(message.begin(), message.end(), '\n', ' ');
             std::fprintf(err, "%s: %s\n", picture.c_str(), message.c_str());
             status = 1;
         }

@@ -11,12 +11,13 @@ namespace quiltor::cli {
 
 // "-" as a picture is standard input, whose page goes to standard output.
 struct Options {
-    bool plain = false;                // one cell per pixel instead of one per run
-    std::string fill;                  // text inside every coloured cell
-    int browser = 0;                   // index into the browser list; 1 adds the top row
-    std::string topRow = "__";         // text of the top row's cells
-    std::optional<std::string> name;   // one picture only; the name its page's title shows
-    std::optional<std::string> output; // one picture only; "-" is standard output
+    bool plain = false;                   // one cell per pixel instead of one per run
+    std::string fill;                     // text inside every coloured cell
+    int browser = 0;                      // index into the browser list; 1 adds the top row
+    std::string topRow = "__";            // text of the top row's cells
+    std::optional<std::string> name;      // one picture only; the name its page's title shows
+    std::optional<std::string> output;    // one picture only; "-" is standard output
+    std::optional<std::string> outputDir; // pages go there, under their default names
     std::vector<std::string> pictures;
 };
 

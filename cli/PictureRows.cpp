@@ -56,6 +56,11 @@ PictureRows::PictureRows(const std::string& path) {
     PictureKind kind = PictureKind::Bitmap;
     if (path == "-") {
         source_ = OpenBitmapStream(STDIN_FILENO, kMaxBitmapPixels);
+        // An empty bitmap file is a picture without pixels; empty input is a mistake, such as
+        // a command before the pipe that failed.
+        if (source_->Size() == 0) {
+            throw Error(std::string(messages::kNoPictureOnInput));
+        }
     } else {
         kind = PictureKindOf(path);
         source_ = std::make_unique<FileSource>(path);

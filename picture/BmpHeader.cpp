@@ -83,6 +83,29 @@ bool IsCompressionRead(const BmpHeader& header) {
     }
 }
 
+std::string CompressionNotRead(const BmpHeader& header) {
+    static constexpr const char* kNames[] = {
+        "none", "RLE8", "RLE4", "bit fields", "JPEG", "PNG", "alpha bit fields"};
+    const std::string name = header.compression < std::size(kNames)
+                                 ? kNames[header.compression]
+                                 : std::to_string(header.compression);
+    if (header.headerSize == BmpHeader::kOs2HeaderSize &&
+        (header.compression == BmpHeader::kBitFields || header.compression == 4)) {
+        // The OS/2 header's own meanings of 3 and 4.
+        return header.compression == 4 ? "compression RLE24 is not read"
+                                       : "Huffman coding is not read";
+    }
+    if ((header.compression == BmpHeader::kRle8 || header.compression == BmpHeader::kRle4) &&
+        header.height < 0) {
+        return name + " with rows top-down is not read";
+    }
+    if (header.compression <= BmpHeader::kBitFields) {
+        return "compression " + name + " with " + std::to_string(header.bitCount) +
+               " bits per pixel is not read";
+    }
+    return "compression " + name + " is not read";
+}
+
 } // namespace
 
 BmpHeader ReadBmpHeader(ByteSource& source) {
@@ -103,7 +126,9 @@ BmpHeader ReadBmpHeader(ByteSource& source) {
     if (header.Core()) {
         ReadCoreHeader(source, header);
     } else if (header.headerSize < BmpHeader::kInfoHeaderSize) {
-        NotValid();
+        throw Error::Because(std::string(messages::kBitmapNotValid),
+                             "a header of " + std::to_string(header.headerSize) +
+                                 " bytes is not read");
     } else {
         ReadInfoHeader(source, header);
     }
@@ -111,8 +136,18 @@ BmpHeader ReadBmpHeader(ByteSource& source) {
 }
 
 void ValidateBmpHeader(const BmpHeader& header) {
-    if (header.planes != 1 || !IsDepthRead(header.bitCount) || !IsCompressionRead(header) ||
-        header.width < 0 || header.height == INT32_MIN) {
+    // Where the reader knows what it does not read, it says so; the converter adds the reason to
+    // the message as it adds the system's.
+    if (!IsDepthRead(header.bitCount)) {
+        throw Error::Because(std::string(messages::kBitmapNotValid),
+                             header.bitCount == 0 ? "a JPEG or PNG inside a bitmap is not read"
+                                                  : std::to_string(header.bitCount) +
+                                                        " bits per pixel are not read");
+    }
+    if (!IsCompressionRead(header)) {
+        throw Error::Because(std::string(messages::kBitmapNotValid), CompressionNotRead(header));
+    }
+    if (header.planes != 1 || header.width < 0 || header.height == INT32_MIN) {
         NotValid();
     }
 }

@@ -111,7 +111,10 @@ std::string TemporaryName(const std::string& folder, const std::string& name) {
     constexpr std::size_t kAdded = 8; // "." before, ".XXXXXX" after
     const std::size_t kept =
         std::min(name.size(), static_cast<std::size_t>(std::max<long>(most, kAdded + 1)) - kAdded);
-    return "." + name.substr(0, kept) + ".XXXXXX";
+    std::string temporary;
+    temporary.reserve(kept + kAdded);
+    temporary.append(".").append(name, 0, kept).append(".XXXXXX");
+    return temporary;
 }
 
 void SyncFolderOf(const std::string& path) {

@@ -18,6 +18,8 @@ inline constexpr std::string_view kSaveStream = "Failed to Save Stream";
 inline constexpr std::string_view kUnknownFailure = "An unexpected failure occurred";
 // The table pane ran out of memory while lines were added, and could only start again empty.
 inline constexpr std::string_view kPaneEmptied = "Out of memory: the text pane was emptied";
+// The converter was asked to read a picture from standard input, and it was empty.
+inline constexpr std::string_view kNoPictureOnInput = "no picture on standard input";
 
 inline std::string CannotOpenFile(std::string_view name) {
     return "Cannot open file " + std::string(name);

@@ -1,5 +1,5 @@
-// Pages made by quiltor-convert, rendered by headless Chromium: with a fill of one 1 x 1 pixel
-// block per cell, the screenshot shows the picture pixel for pixel.
+// Pages made by quiltor-convert --pixel-exact, rendered by headless Chromium: the screenshot
+// shows the picture pixel for pixel, for a page of a cell per pixel and for a run-length page.
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TempDirTest.h"
 
@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kOnePixelFill = "<div style=\"width:1px;height:1px\"></div>";
 constexpr int kBodyMargin = 8; // a browser's default margin around the page body
 
 // A picture of width x height colours (0xRRGGBB), as a 24-bit bitmap.
@@ -77,12 +76,10 @@ TEST_P(Browser, ScreenshotShowsThePicturePixelForPixel) {
         std::ofstream(bmp, std::ios::binary) << picture.Bmp();
         const fs::path page = dir / (picture.name + ".html");
         const fs::path shot = dir / (picture.name + ".png");
-        // Run cells span columns that no other cell may start; only a top row of one-pixel
-        // cells gives every column its width, so the run-length page carries one.
-        const std::string options =
-            plain ? " --plain" : std::string(" --browser 1 --top-row '") + kOnePixelFill + "'";
-        const std::string convert = std::string("'") + QUILTOR_CONVERT + "'" + options +
-                                    " --fill '" + kOnePixelFill + "' -o '" + page.string() + "' '" +
+        // Run cells span columns that no other cell may start; the run-length page carries a
+        // top row of one-pixel cells that gives every column its width.
+        const std::string convert = std::string("'") + QUILTOR_CONVERT + "' --pixel-exact" +
+                                    (plain ? " --plain" : "") + " -o '" + page.string() + "' '" +
                                     bmp.string() + "'";
         ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
         const std::string render =

@@ -181,7 +181,7 @@ TEST_F(Converter, OutOfMemoryFailsOnePictureAlone) {
         return Run({huge, good});
     });
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(Errors(), huge + ": Win32 Error.  Code: 12.\nCannot allocate memory.\n");
+    EXPECT_EQ(Errors(), huge + ": Win32 Error.  Code: 12. Cannot allocate memory.\n");
     EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"good.bmp", "good.html", "huge.bmp"}));
 }
 
@@ -332,7 +332,28 @@ TEST_F(Converter, APictureFromAPipeGoesToStandardOutput) {
                   return Run({"-", "-o", page});
               }),
               1);
-    EXPECT_EQ(Errors(), "-: Bitmap image is not valid.\n");
+    // Empty input is no picture, where an empty bitmap file is one without pixels.
+    EXPECT_EQ(InChild([&] {
+                  ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
+                  return Run({"-", "-o", page});
+              }),
+              1);
+    EXPECT_EQ(Errors(), "-: Bitmap image is not valid.\n-: no picture on standard input.\n");
+}
+
+TEST_F(Converter, OutputDirTakesThePagesOfPicturesElsewhere) {
+    fs::create_directory(dir_ / "shared");
+    const std::string a = Write("shared/a.bmp", RedRedBlue());
+    const std::string b = Write("shared/b.BMP", RedRedBlue());
+    // A file without an extension follows the rule for every name: its kind is not known.
+    const std::string scan = Write("shared/scan", RedRedBlue());
+    fs::create_directory(dir_ / "pages");
+    EXPECT_EQ(Run({"--output-dir", (dir_ / "pages").string(), a, b, scan}), 1);
+    EXPECT_EQ(Errors(), scan + ": Unknown picture file extension (.)\n");
+    EXPECT_TRUE(fs::exists(dir_ / "pages" / "a.html"));
+    EXPECT_TRUE(fs::exists(dir_ / "pages" / "b.html"));
+    EXPECT_FALSE(fs::exists(dir_ / "shared" / "a.html"));
+    EXPECT_FALSE(fs::exists(dir_ / "pages" / "scan.html"));
 }
 
 TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
@@ -393,6 +414,25 @@ std::pair<std::string, int> Shell(const std::string& command) {
     }
     const int status = ::pclose(pipe);
     return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+TEST_F(Converter, TheReaderSaysWhatItDoesNotReadOneLineEach) {
+    const std::string suite = QUILTOR_SUITE_DIR;
+    const std::pair<std::string, std::string> cases[] = {
+        {"/q/pal2.bmp", "Bitmap image is not valid (2 bits per pixel are not read)"},
+        {"/q/rgb24png.bmp",
+         "Bitmap image is not valid (a JPEG or PNG inside a bitmap is not read)"},
+        {"/q/rgb24rle24.bmp", "Bitmap image is not valid (compression RLE24 is not read)"},
+        {"/b/rletopdown.bmp", "Bitmap image is not valid (RLE8 with rows top-down is not read)"},
+        {"/b/badplanes.bmp", "Bitmap image is not valid."},
+        {"/b/reallybig.bmp", "Win32 Error.  Code: 12. Cannot allocate memory."},
+    };
+    for (const auto& [picture, message] : cases) {
+        EXPECT_EQ(Run({"-o", "/dev/null", suite + picture}), 1);
+        EXPECT_EQ(Errors(), suite + picture + ": " + message + "\n");
+        std::fclose(err_);
+        err_ = std::tmpfile();
+    }
 }
 
 TEST_F(Converter, MessagesSayWhyAPictureCannotBeRead) {
@@ -459,10 +499,48 @@ TEST(ConverterArguments, UsageErrorsAndDefaults) {
         {"a.bmp", "--fill"},
         {"--name", "x", "a.bmp", "b.bmp"},
         {"-", "-"},
+        {"--plain=no", "a.bmp"},
+        {"--version=1"},
+        {"--out=x", "a.bmp"}, // --output or --output-dir
+        {"-x", "a.bmp"},
+        {"-o", "x", "--output-dir", "d", "a.bmp"},
+        {"--pixel-exact", "--fill", "x", "a.bmp"},
+        {"--pixel-exact", "--browser=1", "a.bmp"},
     };
     for (const auto& argv : wrong) {
         EXPECT_EQ(parse(argv).action, Command::Action::Usage) << argv.size();
     }
+    EXPECT_EQ(parse({"--plain=no", "a.bmp"}).error, "--plain takes no value");
+    EXPECT_EQ(parse({"a.bmp", "--fill"}).error, "--fill needs a value");
+
+    // The GNU forms of an option with a value, prefixes, and pictures anywhere.
+    const std::vector<std::vector<const char*>> sameOutput = {
+        {"-o", "x.html", "a.bmp"},    {"-ox.html", "a.bmp"},        {"--output", "x.html", "a.bmp"},
+        {"--output=x.html", "a.bmp"}, {"a.bmp", "--output=x.html"},
+    };
+    for (const auto& argv : sameOutput) {
+        const Command command = parse(argv);
+        EXPECT_EQ(command.action, Command::Action::Convert) << argv[0];
+        EXPECT_EQ(command.options.output, "x.html") << argv[0];
+        EXPECT_EQ(command.options.pictures, std::vector<std::string>{"a.bmp"}) << argv[0];
+    }
+    const Command shortened = parse({"--pl", "--fi=x", "--br", "2", "a.bmp", "--top=t"});
+    EXPECT_TRUE(shortened.options.plain);
+    EXPECT_EQ(shortened.options.fill, "x");
+    EXPECT_EQ(shortened.options.browser, 2);
+    EXPECT_EQ(shortened.options.topRow, "t");
+    EXPECT_EQ(parse({"--output-dir=d", "a.bmp", "b.bmp"}).options.outputDir, "d");
+
+    // --pixel-exact: the one-pixel fill, and for a run-length page the top row that sets the
+    // columns' width.
+    const std::string onePixel = R"(<div style="width:1px;height:1px"></div>)";
+    const Options runs = parse({"--pixel-exact", "a.bmp"}).options;
+    EXPECT_EQ(runs.fill, onePixel);
+    EXPECT_EQ(runs.browser, 1);
+    EXPECT_EQ(runs.topRow, onePixel);
+    const Options plain = parse({"--pixel-exact", "--plain", "a.bmp"}).options;
+    EXPECT_EQ(plain.fill, onePixel);
+    EXPECT_EQ(plain.browser, 0);
 }
 
 TEST(ConverterArguments, DefaultOutputReplacesTheLastExtension) {
