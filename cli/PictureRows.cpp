@@ -16,13 +16,15 @@ namespace quiltor::cli {
 
 namespace {
 
-// Loads the icon reader that lies beside the program, once it has loaded; raises "Cannot load
-// the icon reader" with the loader's reason when it cannot (missing, broken, or no descriptor
-// left), and tries again at the next icon.
+// Loads the icon reader from its folder relative to the program, once it has loaded; raises
+// "Cannot load the icon reader" with the loader's reason when it cannot (missing, broken, or no
+// descriptor left), and tries again at the next icon.
 IconSizeFunction LoadIconReader() {
     static IconSizeFunction function = [] {
         const std::filesystem::path library =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libquiltor_icons.so";
+            (std::filesystem::read_symlink("/proc/self/exe").parent_path() /
+             QUILTOR_ICONS_FROM_BIN / "libquiltor_icons.so")
+                .lexically_normal();
         void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
         void* entry = handle != nullptr ? ::dlsym(handle, kIconSizeSymbol) : nullptr;
         if (entry == nullptr) {

@@ -1,14 +1,16 @@
 // Takes the README's screenshot: the real main window, with a picture of quilt blocks opened and
 // converted, grabbed from the screen with its frame. Run by scripts/screenshot on a virtual
-// display with a window manager.
+// display with a window manager. Given PICTURE, it keeps the picture there, for a screenshot of
+// its page in a browser.
 //
-//   quiltor_screenshot OUTPUT.png
+//   quiltor_screenshot OUTPUT.png [PICTURE.bmp]
 #include "ui/Program.h"
 #include "widgets/ModalDialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
@@ -49,13 +51,15 @@ public:
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiltor"));
-    if (argc != 2) {
-        std::fputs("usage: quiltor_screenshot OUTPUT.png\n", stderr);
+    if (argc != 2 && argc != 3) {
+        std::fputs("usage: quiltor_screenshot OUTPUT.png [PICTURE.bmp]\n", stderr);
         return 2;
     }
     NoDialogs noDialogs;
     const quiltor::ScopedModalRunner runner(noDialogs);
     const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
+    const QString kept =
+        argc == 3 ? QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[2])) : QString();
     // The about document lies beside the program, and the picture goes into a folder of its own.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     const QString picture = QDir::temp().absoluteFilePath(QStringLiteral("quilt.bmp"));
@@ -76,6 +80,10 @@ int main(int argc, char** argv) {
     const QRect frame = window.frameGeometry();
     const QPixmap shot =
         window.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    if (!kept.isEmpty()) {
+        QFile::remove(kept);
+        QFile::copy(picture, kept);
+    }
     QFile::remove(picture);
     return shot.save(output, "PNG") ? 0 : 1;
 }

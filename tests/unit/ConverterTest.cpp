@@ -443,18 +443,25 @@ TEST_F(Converter, MessagesSayWhyAPictureCannotBeRead) {
     EXPECT_EQ(Errors(), fifo + ": Cannot open file " + fifo + " (not a regular file)\n" + cut +
                             ": Icon image is not valid (libpng error: Read Error)\n");
 
-    // The icon reader missing, broken, or not to be loaded for want of descriptors.
-    const fs::path alone = dir_ / "alone";
-    fs::create_directory(alone);
+    // The icon reader missing, broken, or not to be loaded for want of descriptors; it is looked
+    // for where the install puts it, relative to the converter.
+    const auto readerOf = [](const fs::path& converter) {
+        return (converter.parent_path() / QUILTOR_ICONS_FROM_BIN / "libquiltor_icons.so")
+            .lexically_normal();
+    };
+    const fs::path alone = dir_ / "alone" / "bin";
+    fs::create_directories(alone);
     fs::copy_file(QUILTOR_CONVERT, alone / "quiltor-convert");
     const std::string run = (alone / "quiltor-convert").string() + " -o /dev/null " + cut;
-    EXPECT_EQ(Shell(run), std::pair(cut + ": Cannot load the icon reader (" + alone.string() +
-                                        "/libquiltor_icons.so: cannot open shared object file: "
+    const fs::path reader = readerOf(alone / "quiltor-convert");
+    EXPECT_EQ(Shell(run), std::pair(cut + ": Cannot load the icon reader (" + reader.string() +
+                                        ": cannot open shared object file: "
                                         "No such file or directory)\n",
                                     1));
-    Write("alone/libquiltor_icons.so", "not a library");
-    EXPECT_EQ(Shell(run).first, cut + ": Cannot load the icon reader (" + alone.string() +
-                                    "/libquiltor_icons.so: file too short)\n");
+    fs::create_directories(reader.parent_path());
+    std::ofstream(reader) << "not a library";
+    EXPECT_EQ(Shell(run).first,
+              cut + ": Cannot load the icon reader (" + reader.string() + ": file too short)\n");
     // Four descriptors: the standard streams and the picture.
     const std::string output = (dir_ / "output").string();
     const int status = InChild([&] {
@@ -468,9 +475,8 @@ TEST_F(Converter, MessagesSayWhyAPictureCannotBeRead) {
     });
     EXPECT_EQ(status, 1);
     EXPECT_EQ(Read(output), cut + ": Cannot load the icon reader (" +
-                                fs::path(QUILTOR_CONVERT).parent_path().string() +
-                                "/libquiltor_icons.so: cannot open shared object file: Too many "
-                                "open files)\n");
+                                readerOf(QUILTOR_CONVERT).string() +
+                                ": cannot open shared object file: Too many open files)\n");
 }
 
 TEST(ConverterArguments, UsageErrorsAndDefaults) {

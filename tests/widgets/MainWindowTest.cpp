@@ -209,7 +209,7 @@ TEST_F(MainWindow, ARefusedPictureLeavesThePreviousOneButTakesItsName) {
     Open(good);
     for (const auto& [path, message] : cases) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(Refused([&] { Open(path); }), message);
+        EXPECT_EQ(Refused([&, &path = path] { Open(path); }), message);
         EXPECT_EQ(Main().Settings().SourceFile, path);
         EXPECT_EQ(Main().ImgInput->size(), QSize(127, 64));
         EXPECT_EQ(Main().ImgInput->GetPicture().Width(), 127);
