@@ -4,6 +4,7 @@
 set(QUILTOR_LAYERS
     platform      # errors and messages, paths, windows-1252 text, byte sources, atomic files
     picture       # bitmaps decoded or read row by row, picture kinds, metafiles, icon files
+    picture/formats # PNG, JPEG, GIF and WebP through their libraries, for the converter
     picture/icons # the icon reader, Qt's, a shared library loaded by the converter when needed
     rtf           # rich text read from and written to RTF
     conversion    # colour codes and the two table writers
@@ -13,4 +14,4 @@ set(QUILTOR_LAYERS
     cli           # quiltor-convert
 )
 # The folders that know nothing of Qt, so that the converter starts without it.
-set(QUILTOR_LAYERS_WITHOUT_QT platform picture rtf conversion cli)
+set(QUILTOR_LAYERS_WITHOUT_QT platform picture picture/formats rtf conversion cli)

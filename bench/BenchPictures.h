@@ -19,14 +19,21 @@ inline std::string Headers(int width, int height, int bits, int compression,
     for (int i = 0; i < paletteEntries; ++i) {
         palette.push_back(static_cast<std::uint32_t>(i * 0x010101) ^ 0x203040);
     }
-    return test::BmpBuilder{.width = width,
-                            .height = height,
-                            .bitCount = static_cast<std::uint16_t>(bits),
-                            .compression = static_cast<std::uint32_t>(compression),
-                            .imageSize = imageSize,
-                            .coloursUsed = static_cast<std::uint32_t>(paletteEntries),
-                            .palette = palette}
-        .Build();
+    std::string headers =
+        test::BmpBuilder{.width = width,
+                         .height = height,
+                         .bitCount = static_cast<std::uint16_t>(bits),
+                         .compression = static_cast<std::uint32_t>(compression),
+                         .imageSize = imageSize,
+                         .coloursUsed = static_cast<std::uint32_t>(paletteEntries),
+                         .palette = palette}
+            .Build();
+    // The file's size, as other programs check it: the headers and the pixel data after them.
+    const auto fileSize = static_cast<std::uint32_t>(headers.size() + imageSize);
+    for (int i = 0; i < 4; ++i) {
+        headers[2 + static_cast<std::size_t>(i)] = static_cast<char>(fileSize >> (8 * i));
+    }
+    return headers;
 }
 
 // An uncompressed 24-bit bitmap whose stored rows (bottom row first) fillRow(row, y) fills.

@@ -1,6 +1,7 @@
 #include "cli/Converter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <getopt.h>
 #include <string_view>
 
@@ -24,6 +25,7 @@ enum LongOnly : int {
     kName,
     kOutputDir,
     kPixelExact,
+    kBackground,
     kVersion,
 };
 
@@ -36,6 +38,7 @@ constexpr option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"pixel-exact", no_argument, nullptr, kPixelExact},
+    {"background", required_argument, nullptr, kBackground},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -60,6 +63,20 @@ std::string CheckPictures(const Options& options) {
     return "";
 }
 
+// The colour under transparent pixels, as RRGGBB in hexadecimal.
+std::string SetBackground(Options& options, const std::string& value) {
+    const bool hex = value.size() == 6 && std::all_of(value.begin(), value.end(), [](char c) {
+                         return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+                     });
+    if (!hex) {
+        return "--background takes a colour as RRGGBB, not '" + value + "'";
+    }
+    const unsigned long rgb = std::stoul(value, nullptr, 16);
+    options.background =
+        static_cast<Colour>((rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16);
+    return "";
+}
+
 // Sets what an option with a value asks; an error text when the value is wrong.
 std::string SetValue(Options& options, int option, std::string value) {
     switch (option) {
@@ -78,6 +95,8 @@ std::string SetValue(Options& options, int option, std::string value) {
     case kOutputDir:
         options.outputDir = std::move(value);
         break;
+    case kBackground:
+        return SetBackground(options, value);
     default: // kBrowser
         if (value != "0" && value != "1" && value != "2") {
             return "--browser takes 0, 1 or 2, not '" + value + "'";
@@ -184,9 +203,9 @@ Command ParseArguments(std::span<const char* const> arguments) {
 
 std::string HelpText() {
     return R"(Usage: quiltor-convert [OPTION]... PICTURE...
-Turns each picture (.bmp; .ico, .wmf and .emf are read but have no pixels to convert) into an
-HTML page whose body is a borderless table of coloured cells. "-" as the picture reads a bitmap
-from standard input and writes its page to standard output.
+Turns each picture (.bmp, .png, .jpg, .gif, .webp; .ico, .wmf and .emf are read but have no
+pixels to convert) into an HTML page whose body is a borderless table of coloured cells. "-" as
+the picture reads a picture from standard input and writes its page to standard output.
 
   --plain             one cell per pixel (default: one cell per run of equal pixels)
   --fill=TEXT         text put inside every coloured cell, as it is (default: none)
@@ -194,6 +213,8 @@ from standard input and writes its page to standard output.
   --top-row=TEXT      text of the top row's cells (default: __)
   --pixel-exact       the fill (and for a run-length page the browser and top row) with which
                       today's browsers show the picture pixel for pixel
+  --background=RRGGBB the colour under transparent pixels of PNG, GIF and WebP pictures
+                      (default: FFFFFF, white)
   --name=NAME         the picture's name in the page's title (default: its file name, or stdin)
   -o, --output=FILE   write to FILE ("-" for standard output); one picture only. Without it
                       each page goes beside its picture: photo.bmp gives photo.html

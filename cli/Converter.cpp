@@ -28,7 +28,7 @@ void WritePage(PictureRows& picture, int fd, const Options& options,
 
 void ConvertOne(const std::string& picturePath, const Options& options, std::FILE* err,
                 bool progressWanted) {
-    PictureRows picture(picturePath);
+    PictureRows picture(picturePath, options.background);
     const bool fromInput = picturePath == kStandardStreams;
     const conversion::ConversionSettings settings{.SourceFile = options.name ? *options.name
                                                                 : fromInput  ? "stdin"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Colour.h"
+
 #include <cstdio>
 #include <optional>
 #include <span>
@@ -18,6 +20,7 @@ struct Options {
     std::optional<std::string> name;      // one picture only; the name its page's title shows
     std::optional<std::string> output;    // one picture only; "-" is standard output
     std::optional<std::string> outputDir; // pages go there, under their default names
+    Colour background = 0xFFFFFF;         // under the transparent pixels of other formats
     std::vector<std::string> pictures;
 };
 

@@ -7,9 +7,12 @@
 #include "platform/Error.h"
 #include "platform/Messages.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <dlfcn.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quiltor::cli {
@@ -54,15 +57,16 @@ std::pair<int, int> IconSize(const std::string& bytes) {
     }
 }
 
-PictureRows::PictureRows(const std::string& path) {
+PictureRows::PictureRows(const std::string& path, Colour background) : background_(background) {
     PictureKind kind = PictureKind::Bitmap;
     if (path == "-") {
-        source_ = OpenBitmapStream(STDIN_FILENO, kMaxBitmapPixels);
-        // An empty bitmap file is a picture without pixels; empty input is a mistake, such as
-        // a command before the pipe that failed.
-        if (source_->Size() == 0) {
-            throw Error(std::string(messages::kNoPictureOnInput));
+        if (OpenStandardInput()) {
+            return;
         }
+    } else if (const auto format = ImageFormatOfPath(path)) {
+        source_ = std::make_unique<FileSource>(path);
+        OpenDecoded(*format, nullptr);
+        return;
     } else {
         kind = PictureKindOf(path);
         source_ = std::make_unique<FileSource>(path);
@@ -81,11 +85,64 @@ PictureRows::PictureRows(const std::string& path) {
 
 PictureRows::~PictureRows() = default;
 
+bool PictureRows::OpenStandardInput() {
+    SpooledSource* stream = nullptr;
+    struct stat info {};
+    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
+        source_ = FileSource::FromDescriptor(STDIN_FILENO);
+    } else {
+        auto spooled = std::make_unique<SpooledSource>(STDIN_FILENO);
+        spooled->ReadUpTo(kSignatureSize);
+        stream = spooled.get();
+        source_ = std::move(spooled);
+    }
+    // An empty bitmap file is a picture without pixels; empty input is a mistake, such as a
+    // command before the pipe that failed.
+    if (source_->Size() == 0) {
+        throw Error(std::string(messages::kNoPictureOnInput));
+    }
+    std::array<std::byte, kSignatureSize> start{};
+    const std::size_t got = source_->ReadAt(0, start);
+    if (const auto format = ImageFormatOfBytes(std::span(start).first(got))) {
+        OpenDecoded(*format, stream);
+        return true;
+    }
+    if (stream != nullptr) {
+        ReadBitmapFromStream(*stream, kMaxBitmapPixels);
+    }
+    return false; // a bitmap, opened as from a file
+}
+
+void PictureRows::OpenDecoded(ImageFormat format, SpooledSource* stream) {
+    input_.emplace(*source_, stream);
+    decoded_ = OpenDecodedRows(format, *input_, background_, kMaxBitmapPixels);
+    width_ = decoded_->Width();
+    height_ = decoded_->Height();
+}
+
 void PictureRows::ReadRow(int y, int firstColumn, std::span<Colour> out) {
+    if (decoded_) {
+        ReadDecodedRow(y, firstColumn, out);
+        return;
+    }
     if (!bitmap_) {
         throw Error(std::string(messages::kNotABitmap));
     }
     bitmap_->ReadRow(y, firstColumn, out);
+}
+
+void PictureRows::ReadDecodedRow(int y, int firstColumn, std::span<Colour> out) {
+    if (y < rowY_) {
+        throw Error(std::string(messages::kStreamRead)); // the rows come once, from the top
+    }
+    if (row_.empty()) {
+        row_.resize(static_cast<std::size_t>(width_));
+    }
+    while (rowY_ < y) {
+        decoded_->NextRow(row_);
+        ++rowY_;
+    }
+    std::copy_n(row_.begin() + firstColumn, out.size(), out.begin());
 }
 
 } // namespace quiltor::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/BmpRowReader.h"
+#include "picture/formats/DecodedRows.h"
 #include "platform/ByteSource.h"
 #include "platform/Colour.h"
 
@@ -8,16 +9,20 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quiltor::cli {
 
 // A picture as the converter reads it: the rows of a bitmap, straight from its file where the
-// format allows, or the size of an icon or a metafile, which have no pixels to convert.
+// format allows; the rows of a PNG, JPEG, GIF or WebP picture as its library decodes them, from
+// the top, transparent pixels over the background; or the size of an icon or a metafile, which
+// have no pixels to convert.
 class PictureRows {
 public:
-    // The picture at path, of the kind its extension names, or the bitmap on standard input
-    // for "-". Raises as the picture loader does.
-    explicit PictureRows(const std::string& path);
+    // The picture at path, of the kind its extension names, or the picture on standard input
+    // for "-", of the format its first bytes show (a bitmap unless they show another). Raises
+    // as the picture loader does, or as the format's reader does.
+    PictureRows(const std::string& path, Colour background);
     ~PictureRows();
     PictureRows(const PictureRows&) = delete;
     PictureRows& operator=(const PictureRows&) = delete;
@@ -25,12 +30,23 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     // The colours of row y from column firstColumn on, as many as out holds. Raises "Can only
-    // modify an image if it contains a bitmap" for an icon or a metafile.
+    // modify an image if it contains a bitmap" for an icon or a metafile. Rows of another format
+    // come from the top, each read as often as wanted until a later one is.
     void ReadRow(int y, int firstColumn, std::span<Colour> out);
 
 private:
+    // False when standard input holds a bitmap, to be opened as a file's.
+    bool OpenStandardInput();
+    void OpenDecoded(ImageFormat format, SpooledSource* stream);
+    void ReadDecodedRow(int y, int firstColumn, std::span<Colour> out);
+
+    Colour background_;
     std::unique_ptr<ByteSource> source_;
     std::optional<BitmapRows> bitmap_;
+    std::optional<SourceInput> input_;
+    std::unique_ptr<DecodedRows> decoded_;
+    std::vector<Colour> row_; // the decoded row in hand
+    int rowY_ = -1;
     int width_ = 0;
     int height_ = 0;
 };

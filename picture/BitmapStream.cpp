@@ -23,21 +23,25 @@ std::uint64_t InformationHeaderEnd(ByteSource& start) {
 
 } // namespace
 
+void ReadBitmapFromStream(SpooledSource& stream, std::uint64_t maxPixels) {
+    stream.ReadUpTo(BmpHeader::kFileHeaderSize + 4);
+    if (stream.Size() == 0) {
+        return; // an empty picture
+    }
+    stream.ReadUpTo(InformationHeaderEnd(stream));
+    BmpHeader header = ReadBmpHeader(stream);
+    ValidateBmpHeader(header);
+    CheckBmpPixels(header, maxPixels);
+    stream.ReadUpTo(LayoutOf(header).End());
+}
+
 std::unique_ptr<ByteSource> OpenBitmapStream(int fd, std::uint64_t maxPixels) {
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         return FileSource::FromDescriptor(fd);
     }
     auto stream = std::make_unique<SpooledSource>(fd);
-    stream->ReadUpTo(BmpHeader::kFileHeaderSize + 4);
-    if (stream->Size() == 0) {
-        return stream; // an empty picture
-    }
-    stream->ReadUpTo(InformationHeaderEnd(*stream));
-    BmpHeader header = ReadBmpHeader(*stream);
-    ValidateBmpHeader(header);
-    CheckBmpPixels(header, maxPixels);
-    stream->ReadUpTo(LayoutOf(header).End());
+    ReadBitmapFromStream(*stream, maxPixels);
     return stream;
 }
 

@@ -14,4 +14,8 @@ namespace quiltor {
 // maxPixels pixels before its pixels are read.
 std::unique_ptr<ByteSource> OpenBitmapStream(int fd, std::uint64_t maxPixels);
 
+// The same for a stream already being read, which may hold its first bytes: reads the headers,
+// then as far as they say the picture reaches.
+void ReadBitmapFromStream(SpooledSource& stream, std::uint64_t maxPixels);
+
 } // namespace quiltor

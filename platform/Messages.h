@@ -20,6 +20,11 @@ inline constexpr std::string_view kUnknownFailure = "An unexpected failure occur
 inline constexpr std::string_view kPaneEmptied = "Out of memory: the text pane was emptied";
 // The converter was asked to read a picture from standard input, and it was empty.
 inline constexpr std::string_view kNoPictureOnInput = "no picture on standard input";
+// The converter's readers of other formats refused a picture; the library's reason follows.
+inline constexpr std::string_view kPngNotValid = "PNG image is not valid";
+inline constexpr std::string_view kJpegNotValid = "JPEG image is not valid";
+inline constexpr std::string_view kGifNotValid = "GIF image is not valid";
+inline constexpr std::string_view kWebpNotValid = "WebP image is not valid";
 
 inline std::string CannotOpenFile(std::string_view name) {
     return "Cannot open file " + std::string(name);

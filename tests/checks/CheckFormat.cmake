@@ -1,8 +1,8 @@
-# Fails when a C++ source of the project differs from what clang-format makes of it.
+# Fails when a C or C++ source of the project differs from what clang-format makes of it.
 include(${ROOT}/Layers.cmake)
 set(sources)
-foreach(folder IN LISTS QUILTOR_LAYERS ITEMS tests bench fuzz tools)
-    file(GLOB_RECURSE found ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
+foreach(folder IN LISTS QUILTOR_LAYERS ITEMS tests bench fuzz tools data)
+    file(GLOB_RECURSE found ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.c ${ROOT}/${folder}/*.cpp)
     list(APPEND sources ${found})
 endforeach()
 execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror ${sources}

@@ -3,6 +3,7 @@
 #include "conversion/Site.h"
 #include "platform/LittleEndian.h"
 #include "tests/support/BmpBuilder.h"
+#include "tests/support/ConverterTest.h"
 #include "tests/support/Icons.h"
 #include "tests/support/TempDirTest.h"
 
@@ -23,40 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Converter : public test::TempDirTest {
-protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        err_ = std::tmpfile();
-    }
-    void TearDown() override {
-        std::fclose(err_);
-        TempDirTest::TearDown();
-    }
-
-    std::string Errors() {
-        std::fflush(err_);
-        std::rewind(err_);
-        std::string text;
-        char chunk[256];
-        while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, err_)) {
-            text.append(chunk, n);
-        }
-        return text;
-    }
-    int Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), "quiltor-convert");
-        std::vector<const char*> argv;
-        for (const auto& a : arguments) {
-            argv.push_back(a.c_str());
-        }
-        const Command command = ParseArguments(argv);
-        EXPECT_EQ(command.action, Command::Action::Convert) << command.error;
-        return Convert(command.options, err_, false);
-    }
-
-    std::FILE* err_ = nullptr;
-};
+using Converter = test::ConverterTest;
 
 // A 3 x 1 bitmap: red, red, blue.
 std::string RedRedBlue() {
@@ -152,27 +120,13 @@ TEST_F(Converter, ALongPictureNameStillFitsItsTemporaryFile) {
     EXPECT_EQ(FilesInDir().size(), 2u);
 }
 
-// Runs command in a child process, which ends with the status command gives.
-int InChild(const std::function<int()>& command) {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int status = command();
-        std::fflush(nullptr);
-        ::_exit(status);
-    }
-    int status = -1;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST_F(Converter, OutOfMemoryFailsOnePictureAlone) {
     // 2^28 pixels in 62 bytes: a palette picture of 256 MiB, more than the memory allowed.
     const std::string huge =
         Write("huge.bmp",
               test::BmpBuilder{.width = 1 << 28, .bitCount = 1, .palette = {0, 0xFFFFFF}}.Build());
     const std::string good = Write("good.bmp", RedRedBlue());
-    const int status = InChild([&] {
+    const int status = test::InChild([&] {
         long pages = 0;
         std::ifstream("/proc/self/statm") >> pages;
         const rlim_t room = static_cast<rlim_t>(pages) * 4096 + (std::uint64_t{128} << 20);
@@ -188,7 +142,7 @@ TEST_F(Converter, OutOfMemoryFailsOnePictureAlone) {
 TEST_F(Converter, AFileSizeLimitFailsTheWriteAndLeavesNothing) {
     const std::string picture = Write(
         "wide.bmp", test::BmpBuilder{.width = 400, .pixels = std::string(1200, '\x7F')}.Build());
-    const int status = InChild([&] {
+    const int status = test::InChild([&] {
         const rlimit limit{4096, 4096};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         return Run({"--plain", picture});
@@ -213,7 +167,7 @@ TEST_F(Converter, APathThatOpensAnOpenDescriptorIsWrittenThrough) {
              "/proc/thread-self/fd/1", "/dev/fd/./1", "/dev/fd//1", toStdout, toDescriptor}) {
         SCOPED_TRACE(output);
         const std::string page = Write("page.html", "earlier\n");
-        const int status = InChild([&] {
+        const int status = test::InChild([&] {
             const int fd = ::open(page.c_str(), O_WRONLY | O_APPEND);
             ::dup2(fd, STDOUT_FILENO);
             return Run({"-o", output, picture});
@@ -237,7 +191,7 @@ TEST_F(Converter, ALinkIsNeverReplacedByTheFile) {
     const std::string link = (dir_ / "out").string();
     fs::create_symlink("/proc/self/fd/1", link);
     const std::string deleted = Write("deleted.html", "");
-    EXPECT_EQ(InChild([&] {
+    EXPECT_EQ(test::InChild([&] {
                   const int fd = ::open(deleted.c_str(), O_RDWR);
                   ::dup2(fd, STDOUT_FILENO);
                   ::unlink(deleted.c_str());
@@ -263,7 +217,7 @@ TEST_F(Converter, AFifoWithoutReaderIsRefusedAndTheBatchGoesOn) {
     const std::string picture = Write("p.bmp", RedRedBlue());
     const std::string fifo = (dir_ / "pipe").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const int status = InChild([&] {
+    const int status = test::InChild([&] {
         ::alarm(20); // rather than hang for ever
         return Run({"-o", fifo, picture});
     });
@@ -281,7 +235,7 @@ TEST_F(Converter, APipeNobodyReadsFailsThatPictureAlone) {
         SCOPED_TRACE(errorsGone);
         fs::remove(dir_ / "a.html");
         fs::remove(dir_ / "b.html");
-        const int status = InChild([&] {
+        const int status = test::InChild([&] {
             int closed[2];
             ::pipe(closed);
             ::close(closed[0]);
@@ -307,7 +261,7 @@ TEST_F(Converter, APictureFromAPipeGoesToStandardOutput) {
     ASSERT_EQ(Run({"--plain", "--name", "stdin", "-o", named, picture}), 0);
     const std::string page = (dir_ / "page.html").string();
     const auto fromPipe = [&](std::vector<std::string> arguments) {
-        return InChild([&] {
+        return test::InChild([&] {
             ::dup2(::open(picture.c_str(), O_RDONLY), STDIN_FILENO);
             ::dup2(::open(page.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
             return Run(std::move(arguments));
@@ -327,13 +281,13 @@ TEST_F(Converter, APictureFromAPipeGoesToStandardOutput) {
     // What is not a bitmap is refused as a file would be.
     const std::string notABitmap =
         Write("not.txt", "plain text, longer than the headers of a bitmap");
-    EXPECT_EQ(InChild([&] {
+    EXPECT_EQ(test::InChild([&] {
                   ::dup2(::open(notABitmap.c_str(), O_RDONLY), STDIN_FILENO);
                   return Run({"-", "-o", page});
               }),
               1);
     // Empty input is no picture, where an empty bitmap file is one without pixels.
-    EXPECT_EQ(InChild([&] {
+    EXPECT_EQ(test::InChild([&] {
                   ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
                   return Run({"-", "-o", page});
               }),
@@ -359,7 +313,7 @@ TEST_F(Converter, OutputDirTakesThePagesOfPicturesElsewhere) {
 TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
     // Endless input that is no bitmap is refused after its first bytes; an endless stream after
     // a bitmap's headers is read only as far as the picture they declare.
-    EXPECT_EQ(InChild([&] {
+    EXPECT_EQ(test::InChild([&] {
                   ::alarm(20);
                   ::dup2(::open("/dev/zero", O_RDONLY), STDIN_FILENO);
                   return Run({"-", "-o", (dir_ / "zero.html").string()});
@@ -370,7 +324,7 @@ TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
     const std::string header =
         test::BmpBuilder{.width = 1000, .height = 1000}.Build().substr(0, 54);
     const std::string page = (dir_ / "page.html").string();
-    const int status = InChild([&] {
+    const int status = test::InChild([&] {
         ::alarm(20);
         int pipe[2];
         ::pipe(pipe);
@@ -464,7 +418,7 @@ TEST_F(Converter, MessagesSayWhyAPictureCannotBeRead) {
               cut + ": Cannot load the icon reader (" + reader.string() + ": file too short)\n");
     // Four descriptors: the standard streams and the picture.
     const std::string output = (dir_ / "output").string();
-    const int status = InChild([&] {
+    const int status = test::InChild([&] {
         const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(fd, STDERR_FILENO);
         ::close_range(3, ~0U, 0);
@@ -512,12 +466,21 @@ TEST(ConverterArguments, UsageErrorsAndDefaults) {
         {"-o", "x", "--output-dir", "d", "a.bmp"},
         {"--pixel-exact", "--fill", "x", "a.bmp"},
         {"--pixel-exact", "--browser=1", "a.bmp"},
+        {"--background=fff", "a.png"},
+        {"--background", "#FFFFFF", "a.png"},
+        {"--background=12345G", "a.png"},
     };
     for (const auto& argv : wrong) {
         EXPECT_EQ(parse(argv).action, Command::Action::Usage) << argv.size();
     }
     EXPECT_EQ(parse({"--plain=no", "a.bmp"}).error, "--plain takes no value");
     EXPECT_EQ(parse({"a.bmp", "--fill"}).error, "--fill needs a value");
+    EXPECT_EQ(parse({"--background=fff", "a.png"}).error,
+              "--background takes a colour as RRGGBB, not 'fff'");
+    // Colours hold red in their low byte.
+    EXPECT_EQ(defaults.options.background, 0xFFFFFFu);
+    EXPECT_EQ(parse({"--back", "336699", "a.png"}).options.background, 0x996633u);
+    EXPECT_EQ(parse({"--background=aBcDeF", "a.png"}).options.background, 0xEFCDABu);
 
     // The GNU forms of an option with a value, prefixes, and pictures anywhere.
     const std::vector<std::vector<const char*>> sameOutput = {

@@ -1,0 +1,38 @@
+// Decodes a PNG, JPEG, GIF or WebP picture through the converter's reader and drops the rows:
+// the floor under the converter's time for the picture, without the page.
+//
+//   quiltor_bench_decode PICTURE
+#include "picture/formats/DecodedRows.h"
+#include "platform/Error.h"
+
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: quiltor_bench_decode PICTURE\n", stderr);
+        return 2;
+    }
+    try {
+        const auto format = quiltor::ImageFormatOfPath(argv[1]);
+        if (!format) {
+            std::fputs("not a PNG, JPEG, GIF or WebP name\n", stderr);
+            return 2;
+        }
+        quiltor::FileSource file(argv[1]);
+        quiltor::SourceInput input(file);
+        const auto rows =
+            quiltor::OpenDecodedRows(*format, input, 0xFFFFFF, std::uint64_t{1} << 28);
+        std::vector<quiltor::Colour> row(static_cast<std::size_t>(rows->Width()));
+        quiltor::Colour sum = 0; // so that the rows are not optimised away
+        for (int y = 0; y < rows->Height(); ++y) {
+            rows->NextRow(row);
+            sum ^= row[static_cast<std::size_t>(y) % row.size()];
+        }
+        std::printf("%dx%d %08x\n", rows->Width(), rows->Height(), sum);
+    } catch (const quiltor::Error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

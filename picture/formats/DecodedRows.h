@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/ByteSource.h"
+#include "platform/Colour.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace quiltor {
+
+// The formats the converter reads through their own libraries, besides bitmaps.
+enum class ImageFormat { Png, Jpeg, Gif, Webp };
+
+// The format a path's extension names, in any case: png; jpg, jpeg or jpe; gif; webp.
+std::optional<ImageFormat> ImageFormatOfPath(const std::string& path);
+// The format whose signature the bytes start with; 12 bytes tell every one.
+inline constexpr std::size_t kSignatureSize = 12;
+std::optional<ImageFormat> ImageFormatOfBytes(std::span<const std::byte> start);
+
+// Sequential bytes for a reader: a source read from its start, asking a pipe for more as it goes.
+class SourceInput {
+public:
+    explicit SourceInput(ByteSource& source, SpooledSource* stream = nullptr)
+        : source_(source), stream_(stream) {}
+    // Copies up to out.size() bytes; fewer only at the end. Raises as the source does.
+    std::size_t Read(std::span<std::byte> out);
+    // Every byte from here to the end.
+    std::string ReadRest();
+
+private:
+    ByteSource& source_;
+    SpooledSource* stream_;
+    std::uint64_t position_ = 0;
+};
+
+// A picture decoded row by row from the top, every pixel composited over a background colour.
+class DecodedRows {
+public:
+    virtual ~DecodedRows() = default;
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // The colours of the next row, Width() of them. Raises "<format> image is not valid" with
+    // the library's reason, or as the input does.
+    virtual void NextRow(std::span<Colour> row) = 0;
+
+protected:
+    DecodedRows(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels);
+
+private:
+    int width_;
+    int height_;
+};
+
+// Opens the picture in the input with the reader of its format, its header read; a picture of
+// more than maxPixels pixels is refused before its pixels are. Raises "<format> image is not
+// valid" with the library's reason for what the library refuses.
+std::unique_ptr<DecodedRows> OpenDecodedRows(ImageFormat format, SourceInput& input,
+                                             Colour background, std::uint64_t maxPixels);
+
+// The colour of a pixel given with alpha, composited over the background as browsers do.
+inline Colour OverBackground(const unsigned char* rgba, Colour background) {
+    const unsigned alpha = rgba[3];
+    Colour colour = 0;
+    for (int channel = 0; channel < 3; ++channel) {
+        const unsigned under = (background >> (8 * channel)) & 0xFF;
+        const unsigned value = (rgba[channel] * alpha + under * (255 - alpha) + 127) / 255;
+        colour |= value << (8 * channel);
+    }
+    return colour;
+}
+
+// A row of 8-bit RGBA pixels as colours over the background; opaque pixels, the most, cost a
+// mask alone.
+inline void RgbaToColours(const unsigned char* rgba, std::span<Colour> row, Colour background) {
+    for (std::size_t x = 0; x < row.size(); ++x) {
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, rgba + 4 * x, sizeof pixel);
+        if constexpr (std::endian::native == std::endian::little) {
+            if (pixel >> 24 == 0xFF) {
+                row[x] = pixel & 0xFFFFFF;
+                continue;
+            }
+        }
+        row[x] = OverBackground(rgba + 4 * x, background);
+    }
+}
+
+} // namespace quiltor

@@ -1,0 +1,47 @@
+/* The readers over libpng and libjpeg, in C: those libraries leave a failure by longjmp, which
+ * must never pass over a C++ frame, so every jump starts and ends in these files. Each reader
+ * opens on a header, starts, then gives the rows from the top, 8-bit RGBA. A failure returns
+ * 0 or NULL and writes the library's reason into the caller's buffer of QUILTOR_REASON_SIZE. */
+#ifndef QUILTOR_FORMAT_READERS_H
+#define QUILTOR_FORMAT_READERS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum { QUILTOR_REASON_SIZE = 200 }; /* libjpeg's longest message, JMSG_LENGTH_MAX */
+
+/* Where a reader's bytes come from: read copies up to size bytes and returns how many, 0 at the
+ * end of the input, or QUILTOR_INPUT_FAILED when the input failed (the caller keeps why). */
+#define QUILTOR_INPUT_FAILED ((size_t)-1)
+typedef struct {
+    void* context;
+    size_t (*read)(void* context, unsigned char* buffer, size_t size);
+} quiltor_input;
+
+typedef struct quiltor_png quiltor_png;
+/* Reads the header; every row then comes as 8-bit RGBA (16 bits rounded, palettes and grey
+ * expanded, transparency as alpha, gamma and colour profiles not applied). */
+quiltor_png* quiltor_png_open(quiltor_input input, uint32_t* width, uint32_t* height, char* reason);
+/* An interlaced picture is decoded whole here; the caller checked its size. */
+int quiltor_png_start(quiltor_png* reader, char* reason);
+int quiltor_png_row(quiltor_png* reader, unsigned char* rgba, char* reason);
+void quiltor_png_close(quiltor_png* reader);
+
+typedef struct quiltor_jpeg quiltor_jpeg;
+/* Reads the header; rows come as RGBA with opaque alpha, CMYK converted, the library's default
+ * (accurate) decoding. */
+quiltor_jpeg* quiltor_jpeg_open(quiltor_input input, uint32_t* width, uint32_t* height,
+                                char* reason);
+int quiltor_jpeg_start(quiltor_jpeg* reader, char* reason);
+int quiltor_jpeg_row(quiltor_jpeg* reader, unsigned char* rgba, char* reason);
+void quiltor_jpeg_close(quiltor_jpeg* reader);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

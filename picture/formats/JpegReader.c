@@ -1,0 +1,186 @@
+/* JPEG through libjpeg-turbo, row by row; a progressive picture is held by the library. */
+#include "picture/formats/FormatReaders.h"
+
+#include <setjmp.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+/* After stdio.h, which they need. */
+#include <jerror.h>
+#include <jpeglib.h>
+
+enum { kInputBufferSize = 64 * 1024 };
+
+struct quiltor_jpeg {
+    struct jpeg_decompress_struct decompress;
+    struct jpeg_error_mgr errors;
+    struct jpeg_source_mgr source;
+    jmp_buf jump;
+    quiltor_input input;
+    char* reason; /* the buffer of the call in progress */
+    int created;
+    unsigned char* scanline; /* one CMYK row as the library gives it */
+    unsigned char buffer[kInputBufferSize];
+};
+
+static void on_error(j_common_ptr common) {
+    struct quiltor_jpeg* reader = common->client_data;
+    char message[JMSG_LENGTH_MAX];
+    common->err->format_message(common, message);
+    snprintf(reader->reason, QUILTOR_REASON_SIZE, "%s", message);
+    longjmp(reader->jump, 1);
+}
+
+/* Warnings about damaged data leave a picture the library can still read, which is read as it
+ * reads it; nothing is printed. A file cut short is an error of its own (fill_input). */
+static void on_message(j_common_ptr common, int level) {
+    (void)common;
+    (void)level;
+}
+
+static void init_source(j_decompress_ptr decompress) {
+    (void)decompress;
+}
+static void term_source(j_decompress_ptr decompress) {
+    (void)decompress;
+}
+
+static boolean fill_input(j_decompress_ptr decompress) {
+    struct quiltor_jpeg* reader = decompress->client_data;
+    const size_t got = reader->input.read(reader->input.context, reader->buffer, kInputBufferSize);
+    if (got == QUILTOR_INPUT_FAILED) {
+        ERREXIT(decompress, JERR_FILE_READ);
+    }
+    if (got == 0) {
+        ERREXIT(decompress, JERR_INPUT_EOF);
+    }
+    reader->source.next_input_byte = reader->buffer;
+    reader->source.bytes_in_buffer = got;
+    return TRUE;
+}
+
+static void skip_input(j_decompress_ptr decompress, long count) {
+    struct jpeg_source_mgr* source = decompress->src;
+    while (count > (long)source->bytes_in_buffer) {
+        count -= (long)source->bytes_in_buffer;
+        fill_input(decompress);
+    }
+    if (count > 0) {
+        source->next_input_byte += count;
+        source->bytes_in_buffer -= (size_t)count;
+    }
+}
+
+static int is_cmyk(const struct jpeg_decompress_struct* decompress) {
+    return decompress->jpeg_color_space == JCS_CMYK || decompress->jpeg_color_space == JCS_YCCK;
+}
+
+/* Each setjmp stays in a function that changes nothing it holds after it. */
+static int read_header(struct quiltor_jpeg* reader) {
+    if (setjmp(reader->jump)) {
+        return 0;
+    }
+    jpeg_create_decompress(&reader->decompress);
+    reader->created = 1;
+    reader->source.init_source = init_source;
+    reader->source.fill_input_buffer = fill_input;
+    reader->source.skip_input_data = skip_input;
+    reader->source.resync_to_restart = jpeg_resync_to_restart;
+    reader->source.term_source = term_source;
+    reader->decompress.src = &reader->source;
+    jpeg_read_header(&reader->decompress, TRUE);
+    /* RGBA straight from the library's own colour conversion; CMYK is converted here. */
+    reader->decompress.out_color_space = is_cmyk(&reader->decompress) ? JCS_CMYK : JCS_EXT_RGBA;
+    return 1;
+}
+
+quiltor_jpeg* quiltor_jpeg_open(quiltor_input input, uint32_t* width, uint32_t* height,
+                                char* reason) {
+    struct quiltor_jpeg* reader = calloc(1, sizeof *reader);
+    if (reader == NULL) {
+        snprintf(reason, QUILTOR_REASON_SIZE, "out of memory");
+        return NULL;
+    }
+    reader->input = input;
+    reader->reason = reason;
+    reader->decompress.err = jpeg_std_error(&reader->errors);
+    reader->errors.error_exit = on_error;
+    reader->errors.emit_message = on_message;
+    reader->decompress.client_data = reader;
+    if (!read_header(reader)) {
+        quiltor_jpeg_close(reader);
+        return NULL;
+    }
+    *width = reader->decompress.image_width;
+    *height = reader->decompress.image_height;
+    return reader;
+}
+
+int quiltor_jpeg_start(quiltor_jpeg* reader, char* reason) {
+    reader->reason = reason;
+    if (setjmp(reader->jump)) {
+        return 0;
+    }
+    jpeg_start_decompress(&reader->decompress);
+    const size_t channels = (size_t)reader->decompress.output_components;
+    reader->scanline = malloc((size_t)reader->decompress.output_width * channels + 1);
+    if (reader->scanline == NULL) {
+        snprintf(reason, QUILTOR_REASON_SIZE, "out of memory");
+        return 0;
+    }
+    return 1;
+}
+
+/* CMYK as Adobe's programs store it, inverted, or plain; either becomes RGB by the ink's
+ * share of each colour, as other tools convert it. */
+static unsigned char from_ink(unsigned ink, unsigned black, int inverted) {
+    if (!inverted) {
+        ink = 255 - ink;
+        black = 255 - black;
+    }
+    return (unsigned char)((ink * black + 127) / 255);
+}
+
+static int read_scanline(struct quiltor_jpeg* reader, unsigned char* into) {
+    if (setjmp(reader->jump)) {
+        return 0;
+    }
+    JSAMPROW row = into;
+    jpeg_read_scanlines(&reader->decompress, &row, 1);
+    return 1;
+}
+
+int quiltor_jpeg_row(quiltor_jpeg* reader, unsigned char* rgba, char* reason) {
+    reader->reason = reason;
+    struct jpeg_decompress_struct* decompress = &reader->decompress;
+    if (decompress->output_scanline >= decompress->output_height) {
+        snprintf(reason, QUILTOR_REASON_SIZE, "no more rows");
+        return 0;
+    }
+    if (decompress->out_color_space != JCS_CMYK) {
+        return read_scanline(reader, rgba);
+    }
+    if (!read_scanline(reader, reader->scanline)) {
+        return 0;
+    }
+    const unsigned char* in = reader->scanline;
+    const int inverted = decompress->saw_Adobe_marker;
+    for (JDIMENSION x = 0; x < decompress->output_width; ++x, rgba += 4, in += 4) {
+        rgba[0] = from_ink(in[0], in[3], inverted);
+        rgba[1] = from_ink(in[1], in[3], inverted);
+        rgba[2] = from_ink(in[2], in[3], inverted);
+        rgba[3] = 255;
+    }
+    return 1;
+}
+
+void quiltor_jpeg_close(quiltor_jpeg* reader) {
+    if (reader == NULL) {
+        return;
+    }
+    if (reader->created) {
+        jpeg_destroy_decompress(&reader->decompress);
+    }
+    free(reader->scanline);
+    free(reader);
+}

@@ -1,0 +1,93 @@
+// PNG and JPEG: the C readers driven row by row, each row composited as it comes.
+#include "picture/formats/FormatRows.h"
+#include "platform/Error.h"
+#include "platform/Messages.h"
+
+#include <vector>
+
+namespace quiltor::formats {
+
+namespace {
+
+// One C reader's functions and the message its refusals carry.
+template <typename Reader> struct CReader {
+    std::string_view refused;
+    Reader* (*open)(quiltor_input, std::uint32_t*, std::uint32_t*, char*);
+    int (*start)(Reader*, char*);
+    int (*row)(Reader*, unsigned char*, char*);
+    void (*close)(Reader*);
+};
+
+constexpr CReader<quiltor_png> kPng{messages::kPngNotValid, quiltor_png_open, quiltor_png_start,
+                                    quiltor_png_row, quiltor_png_close};
+constexpr CReader<quiltor_jpeg> kJpeg{messages::kJpegNotValid, quiltor_jpeg_open,
+                                      quiltor_jpeg_start, quiltor_jpeg_row, quiltor_jpeg_close};
+
+template <typename Reader> using Owned = std::unique_ptr<Reader, void (*)(Reader*)>;
+
+template <typename Reader> class LibraryRows final : public DecodedRows {
+public:
+    // The header told the size; the pixels are started only once the size is allowed.
+    LibraryRows(const CReader<Reader>& functions, std::unique_ptr<CInput> cInput,
+                Owned<Reader> reader, std::uint32_t width, std::uint32_t height, Colour background,
+                std::uint64_t maxPixels)
+        : DecodedRows(width, height, maxPixels), functions_(functions), cInput_(std::move(cInput)),
+          reader_(std::move(reader)), background_(background) {
+        rgba_.resize(static_cast<std::size_t>(Width()) * 4);
+        char reason[QUILTOR_REASON_SIZE] = {};
+        if (functions_.start(reader_.get(), reason) == 0) {
+            Refuse(reason);
+        }
+    }
+
+    void NextRow(std::span<Colour> row) override {
+        char reason[QUILTOR_REASON_SIZE] = {};
+        if (functions_.row(reader_.get(), rgba_.data(), reason) == 0) {
+            Refuse(reason);
+        }
+        RgbaToColours(rgba_.data(), row, background_);
+    }
+
+private:
+    [[noreturn]] void Refuse(const char* reason) const {
+        cInput_->RaiseFailure();
+        throw Error::Because(std::string(functions_.refused), reason);
+    }
+
+    const CReader<Reader>& functions_;
+    std::unique_ptr<CInput> cInput_;
+    Owned<Reader> reader_;
+    Colour background_;
+    std::vector<unsigned char> rgba_;
+};
+
+template <typename Reader>
+std::unique_ptr<DecodedRows> OpenRows(const CReader<Reader>& functions, SourceInput& input,
+                                      Colour background, std::uint64_t maxPixels) {
+    auto cInput = std::make_unique<CInput>(input);
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    char reason[QUILTOR_REASON_SIZE] = {};
+    Owned<Reader> reader(functions.open(cInput->Callbacks(), &width, &height, reason),
+                         functions.close);
+    if (reader == nullptr) {
+        cInput->RaiseFailure();
+        throw Error::Because(std::string(functions.refused), reason);
+    }
+    return std::make_unique<LibraryRows<Reader>>(functions, std::move(cInput), std::move(reader),
+                                                 width, height, background, maxPixels);
+}
+
+} // namespace
+
+std::unique_ptr<DecodedRows> OpenPngRows(SourceInput& input, Colour background,
+                                         std::uint64_t maxPixels) {
+    return OpenRows(kPng, input, background, maxPixels);
+}
+
+std::unique_ptr<DecodedRows> OpenJpegRows(SourceInput& input, Colour background,
+                                          std::uint64_t maxPixels) {
+    return OpenRows(kJpeg, input, background, maxPixels);
+}
+
+} // namespace quiltor::formats

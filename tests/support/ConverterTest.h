@@ -1,0 +1,66 @@
+#pragma once
+
+#include "cli/Converter.h"
+#include "tests/support/TempDirTest.h"
+
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quiltor::test {
+
+// The converter run in this process on the command line given, its messages kept.
+class ConverterTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        err_ = std::tmpfile();
+    }
+    void TearDown() override {
+        std::fclose(err_);
+        TempDirTest::TearDown();
+    }
+
+    std::string Errors() {
+        std::fflush(err_);
+        std::rewind(err_);
+        std::string text;
+        char chunk[256];
+        while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, err_)) {
+            text.append(chunk, n);
+        }
+        return text;
+    }
+    int Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "quiltor-convert");
+        std::vector<const char*> argv;
+        for (const auto& a : arguments) {
+            argv.push_back(a.c_str());
+        }
+        const cli::Command command = cli::ParseArguments(argv);
+        EXPECT_EQ(command.action, cli::Command::Action::Convert) << command.error;
+        return cli::Convert(command.options, err_, false);
+    }
+
+    std::FILE* err_ = nullptr;
+};
+
+// Runs command in a child process, which ends with the status command gives.
+inline int InChild(const std::function<int()>& command) {
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int status = command();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+} // namespace quiltor::test

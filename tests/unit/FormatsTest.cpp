@@ -1,0 +1,427 @@
+// PNG, JPEG, GIF and WebP pictures in the converter: each gives the page of the same pixels given
+// as a bitmap, from a file and from a pipe; damaged files fail alone, on one line each.
+#include "tests/support/BmpBuilder.h"
+#include "tests/support/ConverterTest.h"
+#include "tests/support/PictureEncoders.h"
+
+#include <cmath>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+namespace quiltor {
+namespace {
+
+using Rows = std::vector<std::vector<std::uint32_t>>; // 0xRRGGBB, top row first
+
+// A sample at depth bits as 8 bits: small depths spread over 0-255, 16 bits rounded.
+std::uint32_t To8(std::uint32_t value, int depth) {
+    if (depth == 16) {
+        return static_cast<std::uint32_t>(std::lround(value / 257.0));
+    }
+    return value * 255 / ((1u << depth) - 1);
+}
+
+// A colour with alpha over a background, as a browser shows it.
+std::uint32_t Over(std::uint32_t rgb, std::uint32_t alpha, std::uint32_t background = 0xFFFFFF) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::uint32_t c = rgb >> shift & 0xFF;
+        const std::uint32_t b = background >> shift & 0xFF;
+        out |= (c * alpha + b * (255 - alpha) + 127) / 255 << shift;
+    }
+    return out;
+}
+
+std::uint32_t Grey(std::uint32_t level) {
+    return level * 0x010101;
+}
+
+// Samples that differ from pixel to pixel and channel to channel, across the whole range.
+std::vector<std::uint16_t> Samples(int width, int height, int channels, int depth) {
+    std::vector<std::uint16_t> samples;
+    const std::uint32_t range = depth == 16 ? 65536 : 1u << depth;
+    for (int i = 0; i < width * height * channels; ++i) {
+        samples.push_back(static_cast<std::uint16_t>((i * 40503u + i / channels * 7u) % range));
+    }
+    return samples;
+}
+
+// The pixels a PNG stands for, by the format's definition.
+Rows PixelsOf(const test::PngPicture& png) {
+    Rows rows(static_cast<std::size_t>(png.height));
+    const int channels = png.Channels();
+    for (int y = 0; y < png.height; ++y) {
+        for (int x = 0; x < png.width; ++x) {
+            const auto* s = &png.samples[static_cast<std::size_t>((y * png.width + x) * channels)];
+            const auto at = [&](int c) { return To8(s[c], png.depth); };
+            std::uint32_t colour = 0;
+            switch (png.colourType) {
+            case PNG_COLOR_TYPE_PALETTE: {
+                const std::size_t index = s[0];
+                const std::uint32_t alpha =
+                    index < png.paletteAlpha.size() ? png.paletteAlpha[index] : 255;
+                colour = Over(png.palette[index], alpha);
+                break;
+            }
+            case PNG_COLOR_TYPE_GRAY:
+                colour =
+                    !png.colourKey.empty() && s[0] == png.colourKey[0] ? 0xFFFFFF : Grey(at(0));
+                break;
+            case PNG_COLOR_TYPE_GRAY_ALPHA:
+                colour = Over(Grey(at(0)), at(1));
+                break;
+            case PNG_COLOR_TYPE_RGB: {
+                const bool keyed = !png.colourKey.empty() && s[0] == png.colourKey[0] &&
+                                   s[1] == png.colourKey[1] && s[2] == png.colourKey[2];
+                colour = keyed ? 0xFFFFFF : at(0) << 16 | at(1) << 8 | at(2);
+                break;
+            }
+            default:
+                colour = Over(at(0) << 16 | at(1) << 8 | at(2), at(3));
+            }
+            rows[static_cast<std::size_t>(y)].push_back(colour);
+        }
+    }
+    return rows;
+}
+
+class Formats : public test::ConverterTest {
+protected:
+    // The page of a picture file, its title naming "p".
+    std::string PageOf(const std::string& name, const std::string& bytes,
+                       std::vector<std::string> options = {}) {
+        const std::string picture = Write(name, bytes);
+        const std::string page = (dir_ / (name + ".html")).string();
+        options.insert(options.end(), {"--name", "p", "-o", page, picture});
+        EXPECT_EQ(Run(options), 0) << Errors();
+        return Read(page);
+    }
+    // The page of the bytes on a pipe into the converter.
+    std::string PageFromPipe(const std::string& bytes, const std::string& options = "") {
+        const std::string picture = Write("piped", bytes);
+        const auto [page, status] =
+            Shell("cat '" + picture + "' | " QUILTOR_CONVERT " --name p " + options + " -", false);
+        EXPECT_EQ(status, 0);
+        return page;
+    }
+    // Expects the picture to give the page of the pixels as a bitmap, by file and by pipe.
+    void ExpectPageOfPixels(const std::string& name, const std::string& bytes, const Rows& pixels,
+                            const std::string& background = "") {
+        std::vector<std::string> options;
+        if (!background.empty()) {
+            options = {"--background", background};
+        }
+        const std::string expected = PageOf(name + ".bmp", test::BmpBuilder::Rows24(pixels));
+        EXPECT_EQ(PageOf(name, bytes, options), expected) << name;
+        EXPECT_EQ(PageFromPipe(bytes, background.empty() ? "" : "--background " + background),
+                  expected)
+            << name << " from a pipe";
+    }
+
+    // A shell command line's standard output, or with its standard error after it; its status.
+    static std::pair<std::string, int> Shell(const std::string& command, bool withErrors) {
+        std::FILE* pipe = ::popen((command + (withErrors ? " 2>&1" : "")).c_str(), "r");
+        std::string output;
+        char chunk[4096];
+        while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) {
+            output.append(chunk, n);
+        }
+        const int status = ::pclose(pipe);
+        return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
+};
+
+test::PngPicture Png(int colourType, int depth) {
+    test::PngPicture png{.width = 13, .height = 7, .colourType = colourType, .depth = depth};
+    png.samples = Samples(png.width, png.height, png.Channels(), depth);
+    if (colourType == PNG_COLOR_TYPE_PALETTE) {
+        for (std::uint32_t i = 0; i < (1u << depth); ++i) {
+            png.palette.push_back(i * 0x3B1F07 % 0x1000000);
+        }
+    }
+    return png;
+}
+
+TEST_F(Formats, PngOfEveryKindGivesThePageOfItsPixels) {
+    struct Case {
+        const char* name;
+        std::function<test::PngPicture()> make;
+    };
+    const Case cases[] = {
+        {"rgb8", [] { return Png(PNG_COLOR_TYPE_RGB, 8); }},
+        {"rgb16", [] { return Png(PNG_COLOR_TYPE_RGB, 16); }},
+        {"rgba8", [] { return Png(PNG_COLOR_TYPE_RGBA, 8); }},
+        {"rgba16", [] { return Png(PNG_COLOR_TYPE_RGBA, 16); }},
+        {"grey1", [] { return Png(PNG_COLOR_TYPE_GRAY, 1); }},
+        {"grey2", [] { return Png(PNG_COLOR_TYPE_GRAY, 2); }},
+        {"grey4", [] { return Png(PNG_COLOR_TYPE_GRAY, 4); }},
+        {"grey8", [] { return Png(PNG_COLOR_TYPE_GRAY, 8); }},
+        {"grey16", [] { return Png(PNG_COLOR_TYPE_GRAY, 16); }},
+        {"grey-alpha8", [] { return Png(PNG_COLOR_TYPE_GRAY_ALPHA, 8); }},
+        {"grey-alpha16", [] { return Png(PNG_COLOR_TYPE_GRAY_ALPHA, 16); }},
+        {"palette1", [] { return Png(PNG_COLOR_TYPE_PALETTE, 1); }},
+        {"palette2", [] { return Png(PNG_COLOR_TYPE_PALETTE, 2); }},
+        {"palette4", [] { return Png(PNG_COLOR_TYPE_PALETTE, 4); }},
+        {"palette8-alpha",
+         [] {
+             auto png = Png(PNG_COLOR_TYPE_PALETTE, 8);
+             png.paletteAlpha = {0, 128, 255, 7, 200};
+             return png;
+         }},
+        {"grey4-key",
+         [] {
+             auto png = Png(PNG_COLOR_TYPE_GRAY, 4);
+             png.colourKey = {png.samples[3]};
+             return png;
+         }},
+        {"rgb16-key",
+         [] {
+             auto png = Png(PNG_COLOR_TYPE_RGB, 16);
+             png.colourKey = {png.samples[0], png.samples[1], png.samples[2]};
+             return png;
+         }},
+        {"rgb8-interlaced",
+         [] {
+             auto png = Png(PNG_COLOR_TYPE_RGB, 8);
+             png.interlaced = true;
+             return png;
+         }},
+        {"palette2-interlaced",
+         [] {
+             auto png = Png(PNG_COLOR_TYPE_PALETTE, 2);
+             png.interlaced = true;
+             return png;
+         }},
+    };
+    for (const auto& [name, make] : cases) {
+        const test::PngPicture png = make();
+        ExpectPageOfPixels(std::string(name) + ".png", png.Encode(), PixelsOf(png));
+    }
+    // Any case of the extension; a background of the user's choice.
+    const test::PngPicture rgba = Png(PNG_COLOR_TYPE_RGBA, 8);
+    ExpectPageOfPixels("upper.PNG", rgba.Encode(), PixelsOf(rgba));
+    Rows overBlue = PixelsOf(rgba);
+    for (std::size_t y = 0; y < overBlue.size(); ++y) {
+        for (std::size_t x = 0; x < overBlue[y].size(); ++x) {
+            const auto* s = &rgba.samples[(y * 13 + x) * 4];
+            overBlue[y][x] = Over(std::uint32_t{s[0]} << 16 | s[1] << 8 | s[2], s[3], 0x336699);
+        }
+    }
+    ExpectPageOfPixels("blue.png", rgba.Encode(), overBlue, "336699");
+}
+
+TEST_F(Formats, GifAndWebpGiveThePageOfTheirPixels) {
+    std::vector<std::uint32_t> palette;
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        palette.push_back(i * 0x0F1E2D % 0x1000000);
+    }
+    test::GifPicture gif{.width = 13, .height = 11, .palette = palette, .transparent = 3};
+    Rows pixels(11);
+    for (int i = 0; i < 13 * 11; ++i) {
+        const auto index = static_cast<std::uint8_t>(i * 7 % 16);
+        gif.indices.push_back(index);
+        pixels[static_cast<std::size_t>(i / 13)].push_back(index == 3 ? 0xFFFFFF : palette[index]);
+    }
+    ExpectPageOfPixels("plain.gif", gif.Encode(), pixels);
+    gif.interlaced = true;
+    gif.secondFrame = true; // an animation shows its first frame
+    ExpectPageOfPixels("interlaced.gif", gif.Encode(), pixels);
+    // A frame on a larger screen: the rest of the screen is transparent.
+    gif.screenWidth = 16;
+    gif.screenHeight = 12;
+    gif.left = 2;
+    gif.top = 1;
+    Rows onScreen(12, std::vector<std::uint32_t>(16, 0xFFFFFF));
+    for (int y = 0; y < 11; ++y) {
+        std::copy(pixels[static_cast<std::size_t>(y)].begin(),
+                  pixels[static_cast<std::size_t>(y)].end(),
+                  onScreen[static_cast<std::size_t>(y + 1)].begin() + 2);
+    }
+    ExpectPageOfPixels("screen.gif", gif.Encode(), onScreen);
+
+    std::vector<std::uint8_t> rgba;
+    Rows webpPixels(9);
+    for (int i = 0; i < 17 * 9; ++i) {
+        const std::uint32_t rgb = static_cast<std::uint32_t>(i) * 0x2F3A47 % 0x1000000;
+        const std::uint32_t alpha = i % 5 == 0 ? 0 : i % 5 == 1 ? 255 : i * 29 % 256;
+        rgba.insert(rgba.end(),
+                    {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                     static_cast<std::uint8_t>(rgb), static_cast<std::uint8_t>(alpha)});
+        // The encoder may change the colour under a fully transparent pixel; it shows white.
+        webpPixels[static_cast<std::size_t>(i / 17)].push_back(alpha == 0 ? 0xFFFFFF
+                                                                          : Over(rgb, alpha));
+    }
+    ExpectPageOfPixels("lossless.webp", test::EncodeWebpLossless(17, 9, rgba), webpPixels);
+}
+
+TEST_F(Formats, JpegGivesThePixelsOfLibjpegTurbosOwnTools) {
+    constexpr int kWidth = 37;
+    constexpr int kHeight = 21;
+    std::vector<std::uint8_t> rgb;
+    std::vector<std::uint8_t> grey;
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        const int x = i % kWidth;
+        const int y = i / kWidth;
+        rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 7), static_cast<std::uint8_t>(y * 12),
+                               static_cast<std::uint8_t>((x + y) * 5)});
+        grey.push_back(static_cast<std::uint8_t>(x * y));
+    }
+    const std::pair<const char*, std::string> cases[] = {
+        {"baseline.jpg", test::EncodeJpeg(kWidth, kHeight, JCS_RGB, 3, rgb, 85)},
+        {"grey.jpeg", test::EncodeJpeg(kWidth, kHeight, JCS_GRAYSCALE, 1, grey, 85)},
+        {"progressive.jpe", test::EncodeJpeg(kWidth, kHeight, JCS_RGB, 3, rgb, 60, true)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const std::string picture = Write(name, bytes);
+        const std::string bitmap = picture + ".bmp";
+        ASSERT_EQ(std::system(("djpeg -bmp -outfile '" + bitmap + "' '" + picture + "'").c_str()),
+                  0);
+        const std::string expected = PageOf(std::string(name) + ".bmp", Read(bitmap));
+        EXPECT_EQ(PageOf(name, bytes), expected) << name;
+        EXPECT_EQ(PageFromPipe(bytes), expected) << name << " from a pipe";
+    }
+    // CMYK as Adobe stores it, inverted: no cyan, full magenta and yellow, no black is red.
+    const std::vector<std::uint8_t> red(16 * 8 * 4, 0);
+    std::vector<std::uint8_t> cmyk;
+    for (int i = 0; i < 16 * 8; ++i) {
+        cmyk.insert(cmyk.end(), {255, 0, 0, 255});
+    }
+    EXPECT_EQ(PageOf("cmyk.jpg", test::EncodeJpeg(16, 8, JCS_CMYK, 4, cmyk, 100)),
+              PageOf("red.bmp",
+                     test::BmpBuilder::Rows24(Rows(8, std::vector<std::uint32_t>(16, 0xFF0000)))));
+}
+
+// A picture cut short after half its bytes.
+std::string Cut(const std::string& bytes) {
+    return bytes.substr(0, bytes.size() / 2);
+}
+
+// The bytes with some in the middle changed.
+std::string Damaged(std::string bytes) {
+    for (std::size_t i = bytes.size() / 2; i < bytes.size() / 2 + 8; ++i) {
+        bytes[i] = static_cast<char>(~bytes[i]);
+    }
+    return bytes;
+}
+
+TEST_F(Formats, DamagedFilesFailAloneOnOneLineEach) {
+    const std::string png = Png(PNG_COLOR_TYPE_RGB, 8).Encode();
+    std::vector<std::uint8_t> samples(40 * 40 * 3);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::uint8_t>(i * 13);
+    }
+    const std::string jpeg = test::EncodeJpeg(40, 40, JCS_RGB, 3, samples, 90);
+    test::GifPicture gifPicture{.width = 40, .height = 40, .palette = {0, 0xFFFFFF}};
+    gifPicture.indices.resize(1600);
+    for (std::size_t i = 0; i < 1600; ++i) {
+        gifPicture.indices[i] = static_cast<std::uint8_t>(i * i / 7 % 2);
+    }
+    const std::string gif = gifPicture.Encode();
+    std::vector<std::uint8_t> rgba(40 * 40 * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) {
+        rgba[i] = static_cast<std::uint8_t>(i * i / 11);
+    }
+    const std::string webp = test::EncodeWebpLossless(40, 40, rgba);
+    const std::pair<std::string, std::string> cases[] = {
+        {Write("cut.png", Cut(png)), "PNG image is not valid (unexpected end of file)"},
+        {Write("damaged.png", Damaged(png)),
+         "PNG image is not valid (IDAT: invalid distance too far back)"},
+        {Write("text.png", "not a picture, but text"), "PNG image is not valid (Not a PNG file)"},
+        {Write("cut.jpg", Cut(jpeg)), "JPEG image is not valid (Premature end of input file)"},
+        {Write("text.jpg", "not a picture, but text"),
+         "JPEG image is not valid (Not a JPEG file: starts with 0x6e 0x6f)"},
+        {Write("cut.gif", Cut(gif)), "GIF image is not valid (Failed to read from given file)"},
+        {Write("text.gif", "not a picture, but text"),
+         "GIF image is not valid (Data is not in GIF format)"},
+        {Write("cut.webp", Cut(webp)), "WebP image is not valid (not enough data)"},
+        {Write("text.webp", "not a picture, but text"),
+         "WebP image is not valid (bitstream error)"},
+    };
+    const std::string good = Write("good.png", png);
+    for (const auto& [picture, message] : cases) {
+        // Alone in a batch with a good picture after it: one line, nothing from the library, no
+        // page left behind, and the next picture converted.
+        std::filesystem::remove(dir_ / "good.html");
+        const auto [output, status] =
+            Shell(QUILTOR_CONVERT " '" + picture + "' '" + good + "'", true);
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(output, picture + ": " + message + "\n");
+        EXPECT_FALSE(
+            std::filesystem::exists(std::filesystem::path(picture).replace_extension(".html")));
+        EXPECT_TRUE(std::filesystem::exists(dir_ / "good.html")) << picture;
+    }
+    const auto [output, status] =
+        Shell("head -c 100 '" + good + "' | " QUILTOR_CONVERT " - 2>&1 >/dev/null", false);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(output, "-: PNG image is not valid (unexpected end of file)\n");
+}
+
+// The converter's peak memory, in KiB, and its messages, for one picture.
+std::pair<long, std::string> PeakAndErrors(const std::string& picture, const std::string& errors) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
+        ::execl(QUILTOR_CONVERT, QUILTOR_CONVERT, "-o", "/dev/null", picture.c_str(), nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    std::ifstream in(errors);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return {usage.ru_maxrss, text};
+}
+
+TEST_F(Formats, WhatAHeaderClaimsCostsNothingBeforeItIsAllowed) {
+    // 16385 x 16384 pixels, one more row than 256 Mi pixels allow, of each format.
+    test::PngPicture png = Png(PNG_COLOR_TYPE_RGB, 8);
+    std::string pngBytes = png.Encode();
+    // The header's width and height, big-endian after the signature and IHDR's length and type,
+    // and its checksum after them.
+    const auto putU32 = [](std::string& bytes, std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+        }
+    };
+    putU32(pngBytes, 16, 16385);
+    putU32(pngBytes, 20, 16384);
+    putU32(pngBytes, 29,
+           static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(&pngBytes[12]), 17)));
+    test::GifPicture gif{
+        .width = 2, .height = 2, .indices = {0, 1, 1, 0}, .palette = {0, 0xFFFFFF}};
+    gif.screenWidth = 16385;
+    gif.screenHeight = 16384;
+    // A text chunk after the header that claims 1.5 GB and ends at once.
+    std::string longText = png.Encode().substr(0, 33) + std::string(4, '\0') + "tEXtdate";
+    putU32(longText, 33, 1'526'726'693);
+    // A GIF whose screen and frame are 16384 x 16384, at the limit, with the data of 2 x 2.
+    test::GifPicture small{.width = 2, .height = 2, .indices = {0, 1, 1, 0}, .palette = {0, 1}};
+    std::string largeFrame = small.Encode();
+    for (const std::size_t at : {6, 8, 32, 34}) { // screen, then frame, width and height
+        largeFrame[at] = '\0';
+        largeFrame[at + 1] = '\x40';
+    }
+    const std::string overLimit = "Win32 Error.  Code: 12. Cannot allocate memory.";
+    const std::pair<std::string, std::string> cases[] = {
+        {"huge.png", overLimit},
+        {"huge.gif", overLimit},
+        {"long-text.png", "PNG image is not valid (unexpected end of file)"},
+        {"large-frame.gif", "GIF image is not valid (Image EOF detected before image complete)"},
+    };
+    for (const auto& [name, message] : cases) {
+        const std::string bytes = name == "huge.png"        ? pngBytes
+                                  : name == "huge.gif"      ? gif.Encode()
+                                  : name == "long-text.png" ? longText
+                                                            : largeFrame;
+        const auto [peak, errors] = PeakAndErrors(Write(name, bytes), (dir_ / "errors").string());
+        EXPECT_EQ(errors, (dir_ / name).string() + ": " + message + "\n");
+        EXPECT_LT(peak, 32 * 1024) << name; // what the header claims would take gigabytes
+    }
+}
+
+} // namespace
+} // namespace quiltor
