@@ -69,8 +69,11 @@ run_quiltor() {
 
 # The id of the window of this title once it is shown, or a failure.
 shown() {
-    timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null | head -1 ||
+    # All of xdotool's answer first: cut short by head, a second id would end it with SIGPIPE.
+    local ids
+    ids=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null) ||
         fail "no window '$1'"
+    echo "${ids%%$'\n'*}"
 }
 gone() {
     for _ in $(seq 300); do
