@@ -2,11 +2,10 @@
 // the floor under the converter's time for the picture, without the page.
 //
 //   quiltor_bench_decode PICTURE
-#include "picture/formats/DecodedRows.h"
+#include "picture/formats/ReadAheadRows.h"
 #include "platform/Error.h"
 
 #include <cstdio>
-#include <vector>
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -23,11 +22,10 @@ int main(int argc, char** argv) {
         quiltor::SourceInput input(file);
         const auto rows =
             quiltor::OpenDecodedRows(*format, input, 0xFFFFFF, std::uint64_t{1} << 28);
-        std::vector<quiltor::Colour> row(static_cast<std::size_t>(rows->Width()));
         quiltor::Colour sum = 0; // so that the rows are not optimised away
         for (int y = 0; y < rows->Height(); ++y) {
-            rows->NextRow(row);
-            sum ^= row[static_cast<std::size_t>(y) % row.size()];
+            const auto row = rows->NextRow();
+            sum ^= row.empty() ? 0 : row[static_cast<std::size_t>(y) % row.size()];
         }
         std::printf("%dx%d %08x\n", rows->Width(), rows->Height(), sum);
     } catch (const quiltor::Error& error) {

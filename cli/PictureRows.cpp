@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <dlfcn.h>
 #include <filesystem>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quiltor::cli {
@@ -86,15 +85,11 @@ PictureRows::PictureRows(const std::string& path, Colour background) : backgroun
 PictureRows::~PictureRows() = default;
 
 bool PictureRows::OpenStandardInput() {
-    SpooledSource* stream = nullptr;
-    struct stat info {};
-    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode)) {
-        source_ = FileSource::FromDescriptor(STDIN_FILENO);
-    } else {
-        auto spooled = std::make_unique<SpooledSource>(STDIN_FILENO);
-        spooled->ReadUpTo(kSignatureSize);
-        stream = spooled.get();
-        source_ = std::move(spooled);
+    DescriptorSource opened = OpenDescriptor(STDIN_FILENO);
+    SpooledSource* stream = opened.stream;
+    source_ = std::move(opened.source);
+    if (stream != nullptr) {
+        stream->ReadUpTo(kSignatureSize);
     }
     // An empty bitmap file is a picture without pixels; empty input is a mistake, such as a
     // command before the pipe that failed.
@@ -135,11 +130,8 @@ void PictureRows::ReadDecodedRow(int y, int firstColumn, std::span<Colour> out) 
     if (y < rowY_) {
         throw Error(std::string(messages::kStreamRead)); // the rows come once, from the top
     }
-    if (row_.empty()) {
-        row_.resize(static_cast<std::size_t>(width_));
-    }
     while (rowY_ < y) {
-        decoded_->NextRow(row_);
+        row_ = decoded_->NextRow();
         ++rowY_;
     }
     std::copy_n(row_.begin() + firstColumn, out.size(), out.begin());

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "picture/BmpRowReader.h"
-#include "picture/formats/DecodedRows.h"
+#include "picture/formats/ReadAheadRows.h"
 #include "platform/ByteSource.h"
 #include "platform/Colour.h"
 
@@ -9,7 +9,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 namespace quiltor::cli {
 
@@ -44,8 +43,8 @@ private:
     std::unique_ptr<ByteSource> source_;
     std::optional<BitmapRows> bitmap_;
     std::optional<SourceInput> input_;
-    std::unique_ptr<DecodedRows> decoded_;
-    std::vector<Colour> row_; // the decoded row in hand
+    std::unique_ptr<ReadAheadRows> decoded_;
+    std::span<const Colour> row_; // the decoded row in hand, where the reader keeps it
     int rowY_ = -1;
     int width_ = 0;
     int height_ = 0;

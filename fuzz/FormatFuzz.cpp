@@ -1,12 +1,11 @@
 // Any bytes as a picture of one format, QUILTOR_FUZZ_FORMAT (built once for each): its reader
 // gives every row or refuses with the program's error, within a pixel limit, and no jump of the
 // library passes over the reader's C++ frames.
-#include "picture/formats/DecodedRows.h"
+#include "picture/formats/ReadAheadRows.h"
 #include "platform/Error.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 20;
@@ -15,9 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const auto rows = quiltor::OpenDecodedRows(quiltor::ImageFormat::QUILTOR_FUZZ_FORMAT, input,
                                                    0xFFFFFF, kMaxPixels);
-        std::vector<quiltor::Colour> row(static_cast<std::size_t>(rows->Width()));
         for (int y = 0; y < rows->Height(); ++y) {
-            rows->NextRow(row);
+            rows->NextRow();
         }
     } catch (const quiltor::Error&) {
     }

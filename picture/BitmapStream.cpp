@@ -4,7 +4,6 @@
 #include "platform/LittleEndian.h"
 
 #include <array>
-#include <sys/stat.h>
 
 namespace quiltor {
 
@@ -36,13 +35,11 @@ void ReadBitmapFromStream(SpooledSource& stream, std::uint64_t maxPixels) {
 }
 
 std::unique_ptr<ByteSource> OpenBitmapStream(int fd, std::uint64_t maxPixels) {
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        return FileSource::FromDescriptor(fd);
+    DescriptorSource opened = OpenDescriptor(fd);
+    if (opened.stream != nullptr) {
+        ReadBitmapFromStream(*opened.stream, maxPixels);
     }
-    auto stream = std::make_unique<SpooledSource>(fd);
-    ReadBitmapFromStream(*stream, maxPixels);
-    return stream;
+    return std::move(opened.source);
 }
 
 } // namespace quiltor

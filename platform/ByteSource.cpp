@@ -22,6 +22,16 @@ std::size_t MemorySource::ReadAt(std::uint64_t offset, std::span<std::byte> out)
     return count;
 }
 
+DescriptorSource OpenDescriptor(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        return {FileSource::FromDescriptor(fd), nullptr};
+    }
+    auto stream = std::make_unique<SpooledSource>(fd);
+    SpooledSource* spooled = stream.get();
+    return {std::move(stream), spooled};
+}
+
 std::string ReadAll(ByteSource& source) {
     std::string bytes(static_cast<std::size_t>(source.Size()), '\0');
     const std::size_t got = source.ReadAt(0, std::as_writable_bytes(std::span(bytes)));

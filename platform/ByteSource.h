@@ -79,6 +79,14 @@ private:
     int spool_ = -1; // the temporary file, once the bytes outgrow memory
 };
 
+// The bytes on a descriptor such as standard input: a regular file is read where it lies from
+// where it stands; anything else is spooled as it is read, and stream then points at it.
+struct DescriptorSource {
+    std::unique_ptr<ByteSource> source;
+    SpooledSource* stream = nullptr;
+};
+DescriptorSource OpenDescriptor(int fd);
+
 // Every byte of a source; raises as the source's reads do.
 std::string ReadAll(ByteSource& source);
 

@@ -100,8 +100,8 @@ std::unique_ptr<DecodedRows> OpenReader(ImageFormat format, SourceInput& input, 
 
 } // namespace
 
-std::unique_ptr<DecodedRows> OpenDecodedRows(ImageFormat format, SourceInput& input,
-                                             Colour background, std::uint64_t maxPixels) {
+std::unique_ptr<ReadAheadRows> OpenDecodedRows(ImageFormat format, SourceInput& input,
+                                               Colour background, std::uint64_t maxPixels) {
     return std::make_unique<ReadAheadRows>(OpenReader(format, input, background, maxPixels));
 }
 

@@ -56,12 +56,6 @@ private:
     int height_;
 };
 
-// Opens the picture in the input with the reader of its format, its header read; a picture of
-// more than maxPixels pixels is refused before its pixels are. Raises "<format> image is not
-// valid" with the library's reason for what the library refuses.
-std::unique_ptr<DecodedRows> OpenDecodedRows(ImageFormat format, SourceInput& input,
-                                             Colour background, std::uint64_t maxPixels);
-
 // The colour of a pixel given with alpha, composited over the background as browsers do.
 inline Colour OverBackground(const unsigned char* rgba, Colour background) {
     const unsigned alpha = rgba[3];

@@ -14,9 +14,8 @@ constexpr std::size_t kChunksAhead = 2;
 } // namespace
 
 ReadAheadRows::ReadAheadRows(std::unique_ptr<DecodedRows> rows)
-    : DecodedRows(static_cast<std::uint64_t>(rows->Width()),
-                  static_cast<std::uint64_t>(rows->Height()), UINT64_MAX),
-      rows_(std::move(rows)), rowsPerChunk_(std::max(1, kPixelsPerChunk / std::max(1, Width()))),
+    : rows_(std::move(rows)), width_(rows_->Width()), height_(rows_->Height()),
+      rowsPerChunk_(std::max(1, kPixelsPerChunk / std::max(1, width_))),
       decoder_([this] { Decode(); }) {}
 
 ReadAheadRows::~ReadAheadRows() {
@@ -28,7 +27,7 @@ ReadAheadRows::~ReadAheadRows() {
     decoder_.join();
 }
 
-void ReadAheadRows::NextRow(std::span<Colour> row) {
+std::span<const Colour> ReadAheadRows::NextRow() {
     while (nextInCurrent_ >= current_.rows) {
         if (current_.failure) {
             std::rethrow_exception(current_.failure);
@@ -44,10 +43,8 @@ void ReadAheadRows::NextRow(std::span<Colour> row) {
         lock.unlock();
         changed_.notify_all();
     }
-    const auto width = static_cast<std::size_t>(Width());
-    std::copy_n(current_.pixels.begin() + static_cast<std::ptrdiff_t>(nextInCurrent_ * width),
-                row.size(), row.begin());
-    ++nextInCurrent_;
+    const auto width = static_cast<std::size_t>(width_);
+    return std::span<const Colour>(current_.pixels).subspan(nextInCurrent_++ * width, width);
 }
 
 void ReadAheadRows::Decode() {

@@ -14,14 +14,18 @@ namespace quiltor {
 // Decodes the rows of a picture on a thread of its own, a few rows ahead of the reader, so that
 // decoding and writing the page take the time of the slower of them instead of both together.
 // A failure reaches the reader at the row where it happened.
-class ReadAheadRows final : public DecodedRows {
+class ReadAheadRows {
 public:
     explicit ReadAheadRows(std::unique_ptr<DecodedRows> rows);
-    ~ReadAheadRows() override;
+    ~ReadAheadRows();
     ReadAheadRows(const ReadAheadRows&) = delete;
     ReadAheadRows& operator=(const ReadAheadRows&) = delete;
 
-    void NextRow(std::span<Colour> row) override;
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    // The colours of the next row, from the top, where they were decoded: valid until the next
+    // call. Raises what the reader raised for this row.
+    std::span<const Colour> NextRow();
 
 private:
     // Rows decoded together, and what stopped the decoding after them, if anything did.
@@ -36,6 +40,8 @@ private:
     void FillChunk(Chunk& chunk, int& y);
 
     std::unique_ptr<DecodedRows> rows_;
+    int width_;
+    int height_;
     int rowsPerChunk_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -46,5 +52,11 @@ private:
     int nextInCurrent_ = 0;
     std::thread decoder_;
 };
+
+// Opens the picture in the input with the reader of its format, its header read, and starts
+// decoding it; a picture of more than maxPixels pixels is refused before its pixels are. Raises
+// "<format> image is not valid" with the library's reason for what the library refuses.
+std::unique_ptr<ReadAheadRows> OpenDecodedRows(ImageFormat format, SourceInput& input,
+                                               Colour background, std::uint64_t maxPixels);
 
 } // namespace quiltor

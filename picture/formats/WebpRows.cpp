@@ -1,10 +1,10 @@
-// WebP through libwebp: the file and its pixels are held whole; the size is read from the first
-// bytes and checked before the rest is read.
+// WebP through libwebp: the file and its decoded pixels are held whole; the size is read from the
+// first bytes and checked before the rest is read.
 #include "picture/formats/FormatRows.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 
-#include <algorithm>
+#include <vector>
 #include <webp/decode.h>
 
 namespace quiltor::formats {
@@ -57,35 +57,30 @@ public:
         if (WebPInitDecoderConfig(&config) == 0) {
             Refuse(VP8_STATUS_INVALID_PARAM);
         }
+        // Decoded into memory of our own, as RGBA bytes; each row becomes colours when asked.
+        rgba_.resize(static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()) * 4);
         config.output.colorspace = MODE_RGBA;
+        config.output.is_external_memory = 1;
+        config.output.u.RGBA.rgba = rgba_.data();
+        config.output.u.RGBA.stride = Width() * 4;
+        config.output.u.RGBA.size = rgba_.size();
         const VP8StatusCode status =
             WebPDecode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &config);
+        WebPFreeDecBuffer(&config.output);
         if (status != VP8_STATUS_OK) {
-            WebPFreeDecBuffer(&config.output);
             Refuse(status);
         }
-        const WebPRGBABuffer& rgba = config.output.u.RGBA;
-        pixels_.resize(static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()));
-        for (int y = 0; y < Height(); ++y) {
-            const std::uint8_t* in = rgba.rgba + static_cast<std::size_t>(y) * rgba.stride;
-            RgbaToColours(in,
-                          std::span(pixels_).subspan(static_cast<std::size_t>(y) * Width(),
-                                                     static_cast<std::size_t>(Width())),
-                          background_);
-        }
-        WebPFreeDecBuffer(&config.output);
     }
 
     void NextRow(std::span<Colour> row) override {
-        const auto width = static_cast<std::size_t>(Width());
-        std::copy_n(pixels_.begin() + static_cast<std::ptrdiff_t>(next_ * width), row.size(),
-                    row.begin());
+        RgbaToColours(rgba_.data() + next_ * static_cast<std::size_t>(Width()) * 4, row,
+                      background_);
         ++next_;
     }
 
 private:
     Colour background_;
-    std::vector<Colour> pixels_;
+    std::vector<std::uint8_t> rgba_;
     std::size_t next_ = 0;
 };
 

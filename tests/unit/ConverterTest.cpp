@@ -358,18 +358,6 @@ std::string IconWithCutPng() {
     return test::IconFileWithPng(png);
 }
 
-// The converter itself, its standard error and status, from a shell command line.
-std::pair<std::string, int> Shell(const std::string& command) {
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    std::string output;
-    char chunk[512];
-    while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) {
-        output.append(chunk, n);
-    }
-    const int status = ::pclose(pipe);
-    return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
-
 TEST_F(Converter, TheReaderSaysWhatItDoesNotReadOneLineEach) {
     const std::string suite = QUILTOR_SUITE_DIR;
     const std::pair<std::string, std::string> cases[] = {
@@ -406,15 +394,16 @@ TEST_F(Converter, MessagesSayWhyAPictureCannotBeRead) {
     const fs::path alone = dir_ / "alone" / "bin";
     fs::create_directories(alone);
     fs::copy_file(QUILTOR_CONVERT, alone / "quiltor-convert");
-    const std::string run = (alone / "quiltor-convert").string() + " -o /dev/null " + cut;
+    const std::string run = (alone / "quiltor-convert").string() + " -o /dev/null " + cut + " 2>&1";
     const fs::path reader = readerOf(alone / "quiltor-convert");
-    EXPECT_EQ(Shell(run), std::pair(cut + ": Cannot load the icon reader (" + reader.string() +
-                                        ": cannot open shared object file: "
-                                        "No such file or directory)\n",
-                                    1));
+    EXPECT_EQ(test::Shell(run),
+              std::pair(cut + ": Cannot load the icon reader (" + reader.string() +
+                            ": cannot open shared object file: "
+                            "No such file or directory)\n",
+                        1));
     fs::create_directories(reader.parent_path());
     std::ofstream(reader) << "not a library";
-    EXPECT_EQ(Shell(run).first,
+    EXPECT_EQ(test::Shell(run).first,
               cut + ": Cannot load the icon reader (" + reader.string() + ": file too short)\n");
     // Four descriptors: the standard streams and the picture.
     const std::string output = (dir_ / "output").string();

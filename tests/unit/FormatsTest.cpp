@@ -104,7 +104,7 @@ protected:
     std::string PageFromPipe(const std::string& bytes, const std::string& options = "") {
         const std::string picture = Write("piped", bytes);
         const auto [page, status] =
-            Shell("cat '" + picture + "' | " QUILTOR_CONVERT " --name p " + options + " -", false);
+            test::Shell("cat '" + picture + "' | " QUILTOR_CONVERT " --name p " + options + " -");
         EXPECT_EQ(status, 0);
         return page;
     }
@@ -120,18 +120,6 @@ protected:
         EXPECT_EQ(PageFromPipe(bytes, background.empty() ? "" : "--background " + background),
                   expected)
             << name << " from a pipe";
-    }
-
-    // A shell command line's standard output, or with its standard error after it; its status.
-    static std::pair<std::string, int> Shell(const std::string& command, bool withErrors) {
-        std::FILE* pipe = ::popen((command + (withErrors ? " 2>&1" : "")).c_str(), "r");
-        std::string output;
-        char chunk[4096];
-        while (const std::size_t n = std::fread(chunk, 1, sizeof chunk, pipe)) {
-            output.append(chunk, n);
-        }
-        const int status = ::pclose(pipe);
-        return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
     }
 };
 
@@ -347,7 +335,7 @@ TEST_F(Formats, DamagedFilesFailAloneOnOneLineEach) {
         // page left behind, and the next picture converted.
         std::filesystem::remove(dir_ / "good.html");
         const auto [output, status] =
-            Shell(QUILTOR_CONVERT " '" + picture + "' '" + good + "'", true);
+            test::Shell(QUILTOR_CONVERT " '" + picture + "' '" + good + "' 2>&1");
         EXPECT_EQ(status, 1);
         EXPECT_EQ(output, picture + ": " + message + "\n");
         EXPECT_FALSE(
@@ -355,7 +343,7 @@ TEST_F(Formats, DamagedFilesFailAloneOnOneLineEach) {
         EXPECT_TRUE(std::filesystem::exists(dir_ / "good.html")) << picture;
     }
     const auto [output, status] =
-        Shell("head -c 100 '" + good + "' | " QUILTOR_CONVERT " - 2>&1 >/dev/null", false);
+        test::Shell("head -c 100 '" + good + "' | " QUILTOR_CONVERT " - 2>&1 >/dev/null");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(output, "-: PNG image is not valid (unexpected end of file)\n");
 }
