@@ -29,7 +29,7 @@ std::uint64_t Characters(std::string_view utf8) {
         std::count_if(utf8.begin(), utf8.end(), [](char c) { return !IsContinuation(c); }));
 }
 
-// Counts of bytes of a stretch, eight bytes at a time: each byte of a word is a counter.
+// Counts of bytes of a stretch, sixteen bytes at a time: each byte of a vector is a counter.
 struct ByteCounts {
     std::uint64_t breaks = 0; // CR and LF bytes
     std::uint64_t returns = 0;
