@@ -51,7 +51,10 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 xdotool getdisplaygeometry >/dev/null 2>&1 || fail "the virtual display did not start"
-openbox >"$work/openbox.log" 2>&1 &
+# The window manager keeps its session and log in a home of its own.
+mkdir -p "$work/manager-home"
+HOME="$work/manager-home" XDG_CACHE_HOME="$work/manager-home/.cache" \
+    XDG_CONFIG_HOME="$work/manager-home/.config" openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
 sleep 0.5
 read -r screen_width screen_height < <(xdotool getdisplaygeometry)
@@ -279,30 +282,40 @@ ghost=$("$bin/quiltor_screen_probe" share "$box_x" $((box_y + box_height / 4)) 8
 idle
 
 
-# Ended by SIGTERM while it saves the large page, the program removes its temporary file: it
-# is stopped once the file is there, then sent the signal.
+# Ended by SIGTERM while it saves the large page, the program removes its temporary file. The
+# save is held at a known point: strace holds the sync of the temporary file, which comes once the
+# whole page is in it, and the signal is sent while the program waits there.
+fsync_number=$(printf '#include <sys/syscall.h>\nSYS_fsync\n' | cpp -P - | tail -n 1)
+strace -f -qq -p "$quiltor" -e trace=fsync -e inject=fsync:delay_enter=120000000 \
+    -o "$work/strace.log" &
+tracer=$!
+pids+=($tracer)
+traced() {
+    awk '/^TracerPid:/ {exit $2 == 0}' "/proc/$quiltor/status"
+}
+for _ in $(seq 300); do
+    traced && break
+    sleep 0.1
+done
+traced || fail "strace did not attach to the program"
 keys ctrl+s
 choose "Save As" "$work/window4.html"
-temporary=""
-for _ in $(seq 500); do
-    temporary=$(find "$work" -maxdepth 1 -name '.window4.html.*' -print -quit)
-    [ -n "$temporary" ] && break
-    sleep 0.01
+held() {
+    read -r number _ <"/proc/$quiltor/syscall" && [ "$number" = "$fsync_number" ]
+}
+for _ in $(seq 600); do
+    held && break
+    sleep 0.1
 done
-[ -n "$temporary" ] || fail "no temporary file was seen while the page was saved"
-kill -STOP "$quiltor"
-if [ -f "$temporary" ]; then
-    kill -TERM "$quiltor"
-    kill -CONT "$quiltor"
-    wait "$quiltor" 2>/dev/null || true
-    [ ! -e "$temporary" ] || fail "the program ended by SIGTERM left $temporary"
-    [ ! -e "$work/window4.html" ] || fail "a save cut short by SIGTERM was completed"
-else
-    kill -CONT "$quiltor"
-    echo "end-to-end: the save ended before the signal could be sent; not checked" >&2
-    kill "$quiltor"
-    wait "$quiltor" 2>/dev/null || true
-fi
+held || fail "the save never reached the sync of its temporary file"
+temporary=$(find "$work" -maxdepth 1 -name '.window4.html.*' -print -quit)
+[ -n "$temporary" ] || fail "no temporary file while the page is being synced"
+kill -TERM "$quiltor"
+kill -TERM "$tracer"
+wait "$tracer" 2>/dev/null || true
+wait "$quiltor" 2>/dev/null || true
+[ ! -e "$temporary" ] || fail "the program ended by SIGTERM left $temporary"
+[ ! -e "$work/window4.html" ] || fail "a save cut short by SIGTERM was completed"
 
 # Nothing was written to the home folder.
 written=$(find "$home" -mindepth 1)
