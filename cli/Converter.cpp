@@ -1,6 +1,7 @@
 #include "cli/Converter.h"
 
 #include "cli/PictureRows.h"
+#include "cli/RunFiles.h"
 #include "cli/StreamTarget.h"
 #include "conversion/TableWriters.h"
 #include "platform/AtomicFile.h"
@@ -26,8 +27,29 @@ void WritePage(PictureRows& picture, int fd, const Options& options,
     }
 }
 
-void ConvertOne(const std::string& picturePath, const Options& options, std::FILE* err,
-                bool progressWanted) {
+// Where the page of a picture goes: -o, standard output for standard input, a file in
+// --output-dir, or beside the picture.
+std::string PagePath(const std::string& picturePath, const Options& options) {
+    if (options.output) {
+        return *options.output;
+    }
+    if (picturePath == kStandardStreams) {
+        return std::string(kStandardStreams);
+    }
+    if (options.outputDir) {
+        return (std::filesystem::path(*options.outputDir) /
+                std::filesystem::path(DefaultOutputPath(picturePath)).filename())
+            .string();
+    }
+    return DefaultOutputPath(picturePath);
+}
+
+void ConvertOne(const std::string& picturePath, const Options& options, RunFiles& runFiles,
+                std::FILE* err, bool progressWanted) {
+    const std::string output = PagePath(picturePath, options);
+    if (output != kStandardStreams) {
+        runFiles.CheckPage(output);
+    }
     PictureRows picture(picturePath, options.background);
     const bool fromInput = picturePath == kStandardStreams;
     const conversion::ConversionSettings settings{.SourceFile = options.name ? *options.name
@@ -36,13 +58,6 @@ void ConvertOne(const std::string& picturePath, const Options& options, std::FIL
                                                   .FillChars = options.fill,
                                                   .BrowserIndex = options.browser};
     Progress progress(err, fromInput ? "stdin" : picturePath, picture.Height(), progressWanted);
-    const std::string output =
-        options.output      ? *options.output
-        : fromInput         ? std::string(kStandardStreams)
-        : options.outputDir ? (std::filesystem::path(*options.outputDir) /
-                               std::filesystem::path(DefaultOutputPath(picturePath)).filename())
-                                  .string()
-                            : DefaultOutputPath(picturePath);
     if (output == kStandardStreams) {
         WritePage(picture, STDOUT_FILENO, options, settings, progress);
         return;
@@ -50,6 +65,7 @@ void ConvertOne(const std::string& picturePath, const Options& options, std::FIL
     AtomicFile file(output);
     WritePage(picture, file.Descriptor(), options, settings, progress);
     file.Commit();
+    runFiles.PageWritten(picturePath, output);
 }
 
 } // namespace
@@ -60,12 +76,13 @@ std::string DefaultOutputPath(const std::string& picture) {
 
 int Convert(const Options& options, std::FILE* err, bool progress) {
     SetUpSignalsForSaving();
+    RunFiles runFiles(options.pictures);
     int status = 0;
     for (const auto& picture : options.pictures) {
         // Whatever fails, out of memory included, fails this picture alone; its temporary file
         // is gone by the time the message is written.
         try {
-            ConvertOne(picture, options, err, progress);
+            ConvertOne(picture, options, runFiles, err, progress);
         } catch (...) {
             std::string message =
                 ErrorBoxText(FailureMessage(std::current_exception(), SystemReason::Added));

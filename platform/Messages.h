@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,20 @@ inline std::string CannotCreateFile(std::string_view name) {
 }
 inline std::string UnknownExtension(std::string_view extensionWithoutDot) {
     return "Unknown picture file extension (." + std::string(extensionWithoutDot) + ")";
+}
+// The converter would write a page over one of the pictures it reads, or over the page it wrote
+// for another picture of the same run.
+inline std::string PageWouldReplacePicture(std::string_view page, std::string_view picture) {
+    return "its page " + std::string(page) + " would replace the picture " + std::string(picture);
+}
+inline std::string PageWouldReplacePage(std::string_view page, std::string_view picture) {
+    return "its page " + std::string(page) + " would replace the page of " + std::string(picture);
+}
+// A picture of another format than bitmaps larger than the converter reads.
+inline std::string PictureTooLarge(std::string_view format, std::uint64_t width,
+                                   std::uint64_t height, std::uint64_t maxPixels) {
+    return std::string(format) + " image is too large (" + std::to_string(width) + " x " +
+           std::to_string(height) + " pixels; at most " + std::to_string(maxPixels) + ")";
 }
 inline std::string SystemError(int code, std::string_view text) {
     return "Win32 Error.  Code: " + std::to_string(code) + ".\n" + std::string(text);

@@ -310,6 +310,44 @@ TEST_F(Converter, OutputDirTakesThePagesOfPicturesElsewhere) {
     EXPECT_FALSE(fs::exists(dir_ / "pages" / "scan.html"));
 }
 
+TEST_F(Converter, ARunNeverReplacesItsOwnPagesOrPictures) {
+    const std::string blue =
+        test::BmpBuilder{.width = 1, .pixels = std::string("\xFF\0\0\0", 4)}.Build();
+    fs::create_directories(dir_ / "a");
+    fs::create_directories(dir_ / "b");
+    fs::create_directories(dir_ / "out");
+    const std::string first = Write("a/x.bmp", RedRedBlue());
+    const std::string second = Write("b/x.bmp", blue);
+    const std::string upper = Write("a/x.BMP", blue);
+    const std::string other = Write("b/y.bmp", blue);
+    const std::string out = (dir_ / "out").string();
+    // Two pictures whose pages have one name: the second fails alone, the others are written.
+    EXPECT_EQ(Run({"--output-dir", out, first, second, other}), 1);
+    EXPECT_EQ(Errors(),
+              second + ": its page " + out + "/x.html would replace the page of " + first + ".\n");
+    EXPECT_NE(Read(out + "/x.html").find("#FF0000"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir_ / "out" / "y.html"));
+    std::fclose(err_);
+    err_ = std::tmpfile();
+    // Beside the pictures: x.bmp and x.BMP both make x.html.
+    EXPECT_EQ(Run({first, upper}), 1);
+    EXPECT_EQ(Errors(), upper + ": its page " + (dir_ / "a" / "x.html").string() +
+                            " would replace the page of " + first + ".\n");
+    std::fclose(err_);
+    err_ = std::tmpfile();
+    // A page that would replace a picture of the run, by its name or through a link.
+    fs::create_symlink(first, dir_ / "link.html");
+    const std::string link = (dir_ / "link.html").string();
+    for (const std::string& page : {first, link}) {
+        EXPECT_EQ(Run({"-o", page, first}), 1);
+        EXPECT_EQ(Errors(),
+                  first + ": its page " + page + " would replace the picture " + first + ".\n");
+        std::fclose(err_);
+        err_ = std::tmpfile();
+    }
+    EXPECT_EQ(Read(first), RedRedBlue());
+}
+
 TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
     // Endless input that is no bitmap is refused after its first bytes; an endless stream after
     // a bitmap's headers is read only as far as the picture they declare.
