@@ -154,6 +154,21 @@ void SpooledSource::ReadUpTo(std::uint64_t size) {
     }
 }
 
+std::size_t SpooledSource::ReadOnward(std::span<std::byte> out) {
+    while (!ended_ && !out.empty()) {
+        const ssize_t got = ::read(fd_, out.data(), out.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw Error(std::string(messages::kStreamRead), errno);
+        }
+        ended_ = got == 0;
+        return static_cast<std::size_t>(got);
+    }
+    return 0;
+}
+
 void SpooledSource::Keep(std::span<const std::byte> bytes) {
     if (spool_ < 0 && memory_.size() + bytes.size() > kSpoolInMemory) {
         spool_ = UnnamedTemporaryFile();

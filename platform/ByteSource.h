@@ -65,6 +65,10 @@ public:
     // "Stream read error" when the stream or the temporary file fails.
     void ReadUpTo(std::uint64_t size);
 
+    // Reads the stream's next bytes, past those the source keeps, without keeping them; 0 at
+    // the end. For a reader that takes the rest front to back: ReadUpTo is not used after it.
+    std::size_t ReadOnward(std::span<std::byte> out);
+
     std::uint64_t Size() const override { return size_; }
     std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> out) override;
 

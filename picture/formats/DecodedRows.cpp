@@ -53,29 +53,20 @@ std::optional<ImageFormat> ImageFormatOfBytes(std::span<const std::byte> start) 
     return std::nullopt;
 }
 
-std::size_t SourceInput::Read(std::span<std::byte> out) {
-    if (stream_ != nullptr) {
-        stream_->ReadUpTo(position_ + out.size());
-    }
-    const std::size_t got = source_.ReadAt(position_, out);
-    position_ += got;
-    return got;
+void BoundInputByPicture(SourceInput& input, std::string_view refused, std::uint64_t width,
+                         std::uint64_t height, unsigned bytesPerPixel) {
+    input.LimitTo(InputAllowance(width * height, bytesPerPixel),
+                  Error::Because(std::string(refused),
+                                 "more data than a picture of " + std::to_string(width) + " x " +
+                                     std::to_string(height) + " pixels can need"));
 }
 
-std::string SourceInput::ReadRest() {
-    std::string bytes;
-    std::byte buffer[64 * 1024];
-    while (const std::size_t got = Read(buffer)) {
-        bytes.append(reinterpret_cast<const char*>(buffer), got);
-    }
-    return bytes;
-}
-
-DecodedRows::DecodedRows(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels) {
-    // As for bitmaps: refused before any pixel is read or any memory taken for them.
+DecodedRows::DecodedRows(std::string_view format, std::uint64_t width, std::uint64_t height,
+                         std::uint64_t maxPixels) {
+    // Refused before any pixel is read or any memory taken for them.
     if (width > INT_MAX || height > INT_MAX ||
         std::max<std::uint64_t>(width, 1) * std::max<std::uint64_t>(height, 1) > maxPixels) {
-        throw Error(messages::SystemError(ENOMEM, std::strerror(ENOMEM)));
+        throw Error(messages::PictureTooLarge(format, width, height, maxPixels));
     }
     width_ = static_cast<int>(width);
     height_ = static_cast<int>(height);
@@ -83,8 +74,26 @@ DecodedRows::DecodedRows(std::uint64_t width, std::uint64_t height, std::uint64_
 
 namespace {
 
+std::string_view Refusal(ImageFormat format) {
+    switch (format) {
+    case ImageFormat::Png:
+        return messages::kPngNotValid;
+    case ImageFormat::Jpeg:
+        return messages::kJpegNotValid;
+    case ImageFormat::Gif:
+        return messages::kGifNotValid;
+    case ImageFormat::Webp:
+        break;
+    }
+    return messages::kWebpNotValid;
+}
+
 std::unique_ptr<DecodedRows> OpenReader(ImageFormat format, SourceInput& input, Colour background,
                                         std::uint64_t maxPixels) {
+    // Until a reader knows its picture's size, its headers may take the slack alone.
+    input.LimitTo(kInputSlack, Error::Because(std::string(Refusal(format)),
+                                              "more than " + std::to_string(kInputSlack >> 20) +
+                                                  " MiB before its pixels"));
     switch (format) {
     case ImageFormat::Png:
         return formats::OpenPngRows(input, background, maxPixels);

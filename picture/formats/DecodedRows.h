@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ByteSource.h"
+#include "platform/SourceInput.h"
 #include "platform/Colour.h"
 
 #include <bit>
@@ -22,21 +23,10 @@ std::optional<ImageFormat> ImageFormatOfPath(const std::string& path);
 inline constexpr std::size_t kSignatureSize = 12;
 std::optional<ImageFormat> ImageFormatOfBytes(std::span<const std::byte> start);
 
-// Sequential bytes for a reader: a source read from its start, asking a pipe for more as it goes.
-class SourceInput {
-public:
-    explicit SourceInput(ByteSource& source, SpooledSource* stream = nullptr)
-        : source_(source), stream_(stream) {}
-    // Copies up to out.size() bytes; fewer only at the end. Raises as the source does.
-    std::size_t Read(std::span<std::byte> out);
-    // Every byte from here to the end.
-    std::string ReadRest();
-
-private:
-    ByteSource& source_;
-    SpooledSource* stream_;
-    std::uint64_t position_ = 0;
-};
+// The bytes a file may need for its picture of width x height pixels, bytesPerPixel a pixel
+// at most: past them, the reader's input refuses with refused and the picture's size.
+void BoundInputByPicture(SourceInput& input, std::string_view refused, std::uint64_t width,
+                         std::uint64_t height, unsigned bytesPerPixel);
 
 // A picture decoded row by row from the top, every pixel composited over a background colour.
 class DecodedRows {
@@ -49,7 +39,9 @@ public:
     virtual void NextRow(std::span<Colour> row) = 0;
 
 protected:
-    DecodedRows(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels);
+    // Raises "<format> image is too large" for a picture of more than maxPixels pixels.
+    DecodedRows(std::string_view format, std::uint64_t width, std::uint64_t height,
+                std::uint64_t maxPixels);
 
 private:
     int width_;

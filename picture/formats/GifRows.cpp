@@ -1,7 +1,6 @@
-// GIF through giflib: the first frame on the logical screen; the screen's rows the frame covers
-// are held, each written when its line is decoded, so that a file that only claims a large
-// frame costs no more memory than it holds. giflib reports failures by return codes, so no jump
-// is involved.
+// GIF through giflib: the first frame on the logical screen; the rows the frame covers are held,
+// each written when its line is decoded, so that a file that only claims a large frame costs no
+// more memory than it holds. giflib reports failures by return codes, so no jump is involved.
 #include "picture/formats/FormatRows.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
@@ -21,13 +20,52 @@ void CloseGif(GifFileType* gif) {
     DGifCloseFile(gif, &error);
 }
 
-int ReadGifInput(GifFileType* gif, GifByteType* buffer, int size) {
-    auto* input = static_cast<CInput*>(gif->UserData);
-    const quiltor_input callbacks = input->Callbacks();
-    const std::size_t got =
-        callbacks.read(callbacks.context, buffer, static_cast<std::size_t>(size));
-    return got == QUILTOR_INPUT_FAILED ? -1 : static_cast<int>(got);
-}
+// The most bytes a pixel can take in a GIF: codes of 12 bits and the blocks around them, with
+// room to spare.
+constexpr unsigned kBytesPerPixel = 4;
+
+// The input as giflib reads it. Where the file ends, a block terminator stands in for the rest
+// once, as an end marker does for JPEG: a file whose pixels are all there needs no more, and one
+// cut before them still fails.
+class GifInput {
+public:
+    explicit GifInput(SourceInput& input) : input_(input) {}
+
+    static int Read(GifFileType* gif, GifByteType* buffer, int size) {
+        auto& self = *static_cast<GifInput*>(gif->UserData);
+        const quiltor_input callbacks = self.input_.Callbacks();
+        const std::size_t got =
+            callbacks.read(callbacks.context, buffer, static_cast<std::size_t>(size));
+        if (got == QUILTOR_INPUT_FAILED) {
+            return -1;
+        }
+        self.ended_ = self.ended_ || got < static_cast<std::size_t>(size);
+        if (got == 0 && size > 0) {
+            if (!self.terminated_) {
+                self.terminated_ = true;
+                buffer[0] = 0;
+                return 1;
+            }
+        }
+        return static_cast<int>(got);
+    }
+
+    // Raises the input's failure, or says why giflib stopped: the end of the file where it
+    // came too soon, otherwise giflib's reason.
+    [[noreturn]] void Refuse(int error) const {
+        input_.RaiseFailure();
+        const char* reason = GifErrorString(error);
+        throw Error::Because(std::string(messages::kGifNotValid),
+                             ended_              ? "the file ends before its picture does"
+                             : reason != nullptr ? reason
+                                                 : "unknown error");
+    }
+
+private:
+    CInput input_;
+    bool ended_ = false;
+    bool terminated_ = false;
+};
 
 // The rows of an interlaced frame in the order they are stored: every eighth from 0, every
 // eighth from 4, every fourth from 2, every second from 1.
@@ -50,13 +88,65 @@ std::vector<int> StoredRowOrder(int height, bool interlaced) {
     return order;
 }
 
+// Reads the records up to the first frame's descriptor; returns the transparent colour its
+// graphics control gives, if any.
+class FirstFrame {
+public:
+    FirstFrame(GifFileType& gif, const GifInput& input) : gif_(gif), input_(input) {
+        for (;;) {
+            GifRecordType record = UNDEFINED_RECORD_TYPE;
+            Check(DGifGetRecordType(&gif_, &record));
+            if (record == IMAGE_DESC_RECORD_TYPE) {
+                Check(DGifGetImageDesc(&gif_));
+                return;
+            }
+            if (record == TERMINATE_RECORD_TYPE) {
+                input_.Refuse(D_GIF_ERR_NO_IMAG_DSCR);
+            }
+            if (record == EXTENSION_RECORD_TYPE) {
+                ReadExtension();
+            }
+        }
+    }
+    int Transparent() const { return transparent_; }
+
+private:
+    void Check(int result) const {
+        if (result == GIF_ERROR) {
+            input_.Refuse(gif_.Error);
+        }
+    }
+    void ReadExtension() {
+        int code = 0;
+        GifByteType* block = nullptr;
+        Check(DGifGetExtension(&gif_, &code, &block));
+        if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
+            GraphicsControlBlock control{};
+            if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
+                transparent_ = control.TransparentColor;
+            }
+        }
+        while (block != nullptr) {
+            Check(DGifGetExtensionNext(&gif_, &block));
+        }
+    }
+
+    GifFileType& gif_;
+    const GifInput& input_;
+    int transparent_ = NO_TRANSPARENT_COLOR;
+};
+
+// The first frame on the logical screen, or on the frame's own extent where the screen is smaller.
 class GifRows final : public DecodedRows {
 public:
-    GifRows(std::unique_ptr<CInput> input, GifFile gif, Colour background, std::uint64_t maxPixels)
-        : DecodedRows(static_cast<std::uint32_t>(gif->SWidth),
-                      static_cast<std::uint32_t>(gif->SHeight), maxPixels),
-          input_(std::move(input)), gif_(std::move(gif)), background_(background) {
-        ReadFirstFrame();
+    GifRows(SourceInput& input, std::unique_ptr<GifInput> gifInput, GifFile gif, int transparent,
+            Colour background, std::uint64_t maxPixels)
+        : DecodedRows("GIF", Extent(gif->SWidth, gif->Image.Left, gif->Image.Width),
+                      Extent(gif->SHeight, gif->Image.Top, gif->Image.Height), maxPixels),
+          gifInput_(std::move(gifInput)), gif_(std::move(gif)), background_(background) {
+        BoundInputByPicture(input, messages::kGifNotValid, static_cast<std::uint64_t>(Width()),
+                            static_cast<std::uint64_t>(Height()), kBytesPerPixel);
+        ReadFrame(transparent);
         gif_.reset();
     }
 
@@ -72,79 +162,36 @@ public:
     }
 
 private:
-    [[noreturn]] void Refuse(int error) const {
-        input_->RaiseFailure();
-        const char* reason = GifErrorString(error);
-        throw Error::Because(std::string(messages::kGifNotValid),
-                             reason != nullptr ? reason : "unknown error");
+    static std::uint64_t Extent(int screen, int start, int length) {
+        return std::max<std::uint64_t>(static_cast<std::uint64_t>(std::max(screen, 0)),
+                                       static_cast<std::uint64_t>(std::max(start, 0)) +
+                                           static_cast<std::uint64_t>(std::max(length, 0)));
     }
     void Check(int result) const {
         if (result == GIF_ERROR) {
-            Refuse(gif_->Error);
+            gifInput_->Refuse(gif_->Error);
         }
     }
 
-    // Extensions up to the first image: its transparent colour, if any.
-    void ReadFirstFrame() {
-        int transparent = NO_TRANSPARENT_COLOR;
-        for (;;) {
-            GifRecordType record = UNDEFINED_RECORD_TYPE;
-            Check(DGifGetRecordType(gif_.get(), &record));
-            if (record == IMAGE_DESC_RECORD_TYPE) {
-                ReadFrame(transparent);
-                return;
-            }
-            if (record == TERMINATE_RECORD_TYPE) {
-                Refuse(D_GIF_ERR_NO_IMAG_DSCR);
-            }
-            if (record == EXTENSION_RECORD_TYPE) {
-                transparent = ReadExtension(transparent);
-            }
-        }
-    }
-
-    int ReadExtension(int transparent) {
-        int code = 0;
-        GifByteType* block = nullptr;
-        Check(DGifGetExtension(gif_.get(), &code, &block));
-        if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr) {
-            GraphicsControlBlock control{};
-            if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) {
-                transparent = control.TransparentColor;
-            }
-        }
-        while (block != nullptr) {
-            Check(DGifGetExtensionNext(gif_.get(), &block));
-        }
-        return transparent;
-    }
-
-    // The frame's pixels onto the rows of the screen it covers; what lies outside the screen is
-    // cut off, what the frame leaves uncovered is transparent, and an index past the colour map
-    // is black.
+    // The frame's pixels onto the rows it covers; what the frame leaves uncovered is
+    // transparent, and an index past the colour map is black.
     void ReadFrame(int transparent) {
-        Check(DGifGetImageDesc(gif_.get()));
         const GifImageDesc& frame = gif_->Image;
         const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif_->SColorMap;
         if (frame.Width <= 0 || frame.Height <= 0) {
             return;
         }
-        top_ = std::clamp(frame.Top, 0, Height());
-        bottom_ = std::clamp(frame.Top + frame.Height, top_, Height());
+        top_ = frame.Top;
+        bottom_ = frame.Top + frame.Height;
         const auto width = static_cast<std::size_t>(Width());
         // Left unset: a row's memory is touched when its line is decoded.
         covered_.reset(new Colour[static_cast<std::size_t>(bottom_ - top_) * width]);
         std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
         for (const int y : StoredRowOrder(frame.Height, frame.Interlace)) {
             Check(DGifGetLine(gif_.get(), line.data(), frame.Width));
-            const int screenY = frame.Top + y;
-            if (screenY < top_ || screenY >= bottom_) {
-                continue;
-            }
-            Colour* row = covered_.get() + static_cast<std::size_t>(screenY - top_) * width;
+            Colour* row = covered_.get() + static_cast<std::size_t>(y) * width;
             std::fill_n(row, width, background_);
-            for (int x = std::max(0, -frame.Left); x < frame.Width && frame.Left + x < Width();
-                 ++x) {
+            for (int x = 0; x < frame.Width; ++x) {
                 const int index = line[static_cast<std::size_t>(x)];
                 Colour colour = 0;
                 if (index == transparent) {
@@ -158,10 +205,10 @@ private:
         }
     }
 
-    std::unique_ptr<CInput> input_;
+    std::unique_ptr<GifInput> gifInput_;
     GifFile gif_;
     Colour background_;
-    int top_ = 0; // the screen's rows the frame covers
+    int top_ = 0; // the picture's rows the frame covers
     int bottom_ = 0;
     std::unique_ptr<Colour[]> covered_;
     int next_ = 0;
@@ -171,16 +218,24 @@ private:
 
 std::unique_ptr<DecodedRows> OpenGifRows(SourceInput& input, Colour background,
                                          std::uint64_t maxPixels) {
-    auto cInput = std::make_unique<CInput>(input);
+    auto gifInput = std::make_unique<GifInput>(input);
     int error = 0;
-    GifFile gif(DGifOpen(cInput.get(), ReadGifInput, &error), CloseGif);
+    GifFile gif(DGifOpen(gifInput.get(), GifInput::Read, &error), CloseGif);
     if (gif == nullptr) {
-        cInput->RaiseFailure();
-        const char* reason = GifErrorString(error);
-        throw Error::Because(std::string(messages::kGifNotValid),
-                             reason != nullptr ? reason : "unknown error");
+        gifInput->Refuse(error);
     }
-    return std::make_unique<GifRows>(std::move(cInput), std::move(gif), background, maxPixels);
+    // A screen over the limit is refused before anything after it is read; the records up to the
+    // first frame may take what the screen's pixels could.
+    const auto screenWidth = static_cast<std::uint64_t>(std::max(gif->SWidth, 0));
+    const auto screenHeight = static_cast<std::uint64_t>(std::max(gif->SHeight, 0));
+    if (std::max<std::uint64_t>(screenWidth, 1) * std::max<std::uint64_t>(screenHeight, 1) >
+        maxPixels) {
+        throw Error(messages::PictureTooLarge("GIF", screenWidth, screenHeight, maxPixels));
+    }
+    BoundInputByPicture(input, messages::kGifNotValid, screenWidth, screenHeight, kBytesPerPixel);
+    const FirstFrame first(*gif, *gifInput);
+    return std::make_unique<GifRows>(input, std::move(gifInput), std::move(gif),
+                                     first.Transparent(), background, maxPixels);
 }
 
 } // namespace quiltor::formats

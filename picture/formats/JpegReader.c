@@ -1,4 +1,6 @@
-/* JPEG through libjpeg-turbo, row by row; a progressive picture is held by the library. */
+/* JPEG through libjpeg-turbo, row by row; a progressive picture is held by the library, its scans
+ * and the memory for them bounded. A file whose pixels are all there is read without its end
+ * marker, as the library's own tools read it; one cut in its pixels is refused. */
 #include "picture/formats/FormatReaders.h"
 
 #include <setjmp.h>
@@ -10,15 +12,24 @@
 #include <jpeglib.h>
 
 enum { kInputBufferSize = 64 * 1024 };
+/* Far more scans than any encoder writes; each costs a pass over the whole picture. */
+enum { kMaxScans = 500 };
+/* Coefficients of a progressive picture: two bytes each, 64 a block of 8 x 8 pixels, up to four
+ * components at full size; and room for the library's tables besides. */
+enum { kCoefficientBytesPerPixel = 8 };
+#define QUILTOR_JPEG_MEMORY_SLACK ((size_t)16 << 20)
 
 struct quiltor_jpeg {
     struct jpeg_decompress_struct decompress;
     struct jpeg_error_mgr errors;
     struct jpeg_source_mgr source;
+    struct jpeg_progress_mgr progress;
     jmp_buf jump;
     quiltor_input input;
     char* reason; /* the buffer of the call in progress */
     int created;
+    int ended;               /* the input ended: an end marker stands in for the rest */
+    int cut;                 /* and the pixels of a scan were missing there */
     unsigned char* scanline; /* one CMYK row as the library gives it */
     unsigned char buffer[kInputBufferSize];
 };
@@ -26,16 +37,32 @@ struct quiltor_jpeg {
 static void on_error(j_common_ptr common) {
     struct quiltor_jpeg* reader = common->client_data;
     char message[JMSG_LENGTH_MAX];
+    if (reader->ended) {
+        common->err->msg_code = JERR_INPUT_EOF; /* whatever failed, the file was cut short */
+    }
     common->err->format_message(common, message);
+    if (common->err->msg_code == JERR_NO_BACKING_STORE) {
+        snprintf(message, sizeof message, "its scans need more memory than its size allows");
+    }
     snprintf(reader->reason, QUILTOR_REASON_SIZE, "%s", message);
     longjmp(reader->jump, 1);
 }
 
 /* Warnings about damaged data leave a picture the library can still read, which is read as it
- * reads it; nothing is printed. A file cut short is an error of its own (fill_input). */
+ * reads it; nothing is printed. Data that stops at the end of the file is a file cut short. */
 static void on_message(j_common_ptr common, int level) {
-    (void)common;
-    (void)level;
+    struct quiltor_jpeg* reader = common->client_data;
+    if (level < 0 && common->err->msg_code == JWRN_HIT_MARKER && reader->ended) {
+        reader->cut = 1;
+    }
+}
+
+static void on_progress(j_common_ptr common) {
+    struct quiltor_jpeg* reader = common->client_data;
+    if (((j_decompress_ptr)common)->input_scan_number > kMaxScans) {
+        snprintf(reader->reason, QUILTOR_REASON_SIZE, "more than %d scans", kMaxScans);
+        longjmp(reader->jump, 1);
+    }
 }
 
 static void init_source(j_decompress_ptr decompress) {
@@ -52,7 +79,16 @@ static boolean fill_input(j_decompress_ptr decompress) {
         ERREXIT(decompress, JERR_FILE_READ);
     }
     if (got == 0) {
-        ERREXIT(decompress, JERR_INPUT_EOF);
+        /* As the library's own sources do: an end marker in place of the rest. */
+        if (reader->ended) {
+            ERREXIT(decompress, JERR_INPUT_EOF);
+        }
+        reader->ended = 1;
+        reader->buffer[0] = 0xFF;
+        reader->buffer[1] = JPEG_EOI;
+        reader->source.next_input_byte = reader->buffer;
+        reader->source.bytes_in_buffer = 2;
+        return TRUE;
     }
     reader->source.next_input_byte = reader->buffer;
     reader->source.bytes_in_buffer = got;
@@ -71,6 +107,16 @@ static void skip_input(j_decompress_ptr decompress, long count) {
     }
 }
 
+/* A file cut in its pixels is refused once the rows read show it. */
+static int whole(struct quiltor_jpeg* reader) {
+    if (reader->cut) {
+        reader->errors.msg_code = JERR_INPUT_EOF;
+        reader->errors.format_message((j_common_ptr)&reader->decompress, reader->reason);
+        return 0;
+    }
+    return 1;
+}
+
 static int is_cmyk(const struct jpeg_decompress_struct* decompress) {
     return decompress->jpeg_color_space == JCS_CMYK || decompress->jpeg_color_space == JCS_YCCK;
 }
@@ -82,6 +128,9 @@ static int read_header(struct quiltor_jpeg* reader) {
     }
     jpeg_create_decompress(&reader->decompress);
     reader->created = 1;
+    /* Set after creating, which clears all but the error manager and client data. */
+    reader->progress.progress_monitor = on_progress;
+    reader->decompress.progress = &reader->progress;
     reader->source.init_source = init_source;
     reader->source.fill_input_buffer = fill_input;
     reader->source.skip_input_data = skip_input;
@@ -89,6 +138,10 @@ static int read_header(struct quiltor_jpeg* reader) {
     reader->source.term_source = term_source;
     reader->decompress.src = &reader->source;
     jpeg_read_header(&reader->decompress, TRUE);
+    reader->decompress.mem->max_memory_to_use =
+        (long)(QUILTOR_JPEG_MEMORY_SLACK + (size_t)kCoefficientBytesPerPixel *
+                                               reader->decompress.image_width *
+                                               reader->decompress.image_height);
     /* RGBA straight from the library's own colour conversion; CMYK is converted here. */
     reader->decompress.out_color_space = is_cmyk(&reader->decompress) ? JCS_CMYK : JCS_EXT_RGBA;
     return 1;
@@ -128,7 +181,7 @@ int quiltor_jpeg_start(quiltor_jpeg* reader, char* reason) {
         snprintf(reason, QUILTOR_REASON_SIZE, "out of memory");
         return 0;
     }
-    return 1;
+    return whole(reader);
 }
 
 /* CMYK as Adobe's programs store it, inverted, or plain; either becomes RGB by the ink's
@@ -158,9 +211,9 @@ int quiltor_jpeg_row(quiltor_jpeg* reader, unsigned char* rgba, char* reason) {
         return 0;
     }
     if (decompress->out_color_space != JCS_CMYK) {
-        return read_scanline(reader, rgba);
+        return read_scanline(reader, rgba) && whole(reader);
     }
-    if (!read_scanline(reader, reader->scanline)) {
+    if (!read_scanline(reader, reader->scanline) || !whole(reader)) {
         return 0;
     }
     const unsigned char* in = reader->scanline;

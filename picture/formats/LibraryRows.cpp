@@ -9,19 +9,33 @@ namespace quiltor::formats {
 
 namespace {
 
-// One C reader's functions and the message its refusals carry.
+// One C reader's functions, the format's name and the message its refusals carry, and the most
+// bytes of data a pixel can take in the format's file: 16-bit RGBA PNG rows with their filters
+// and chunks; a JPEG's scans at the worst quality.
 template <typename Reader> struct CReader {
+    std::string_view name;
     std::string_view refused;
+    unsigned bytesPerPixel;
     Reader* (*open)(quiltor_input, std::uint32_t*, std::uint32_t*, char*);
     int (*start)(Reader*, char*);
     int (*row)(Reader*, unsigned char*, char*);
     void (*close)(Reader*);
 };
 
-constexpr CReader<quiltor_png> kPng{messages::kPngNotValid, quiltor_png_open, quiltor_png_start,
-                                    quiltor_png_row, quiltor_png_close};
-constexpr CReader<quiltor_jpeg> kJpeg{messages::kJpegNotValid, quiltor_jpeg_open,
-                                      quiltor_jpeg_start, quiltor_jpeg_row, quiltor_jpeg_close};
+constexpr CReader<quiltor_png> kPng{.name = "PNG",
+                                    .refused = messages::kPngNotValid,
+                                    .bytesPerPixel = 16,
+                                    .open = quiltor_png_open,
+                                    .start = quiltor_png_start,
+                                    .row = quiltor_png_row,
+                                    .close = quiltor_png_close};
+constexpr CReader<quiltor_jpeg> kJpeg{.name = "JPEG",
+                                      .refused = messages::kJpegNotValid,
+                                      .bytesPerPixel = 16,
+                                      .open = quiltor_jpeg_open,
+                                      .start = quiltor_jpeg_start,
+                                      .row = quiltor_jpeg_row,
+                                      .close = quiltor_jpeg_close};
 
 template <typename Reader> using Owned = std::unique_ptr<Reader, void (*)(Reader*)>;
 
@@ -31,8 +45,8 @@ public:
     LibraryRows(const CReader<Reader>& functions, std::unique_ptr<CInput> cInput,
                 Owned<Reader> reader, std::uint32_t width, std::uint32_t height, Colour background,
                 std::uint64_t maxPixels)
-        : DecodedRows(width, height, maxPixels), functions_(functions), cInput_(std::move(cInput)),
-          reader_(std::move(reader)), background_(background) {
+        : DecodedRows(functions.name, width, height, maxPixels), functions_(functions),
+          cInput_(std::move(cInput)), reader_(std::move(reader)), background_(background) {
         rgba_.resize(static_cast<std::size_t>(Width()) * 4);
         char reason[QUILTOR_REASON_SIZE] = {};
         if (functions_.start(reader_.get(), reason) == 0) {
@@ -74,6 +88,7 @@ std::unique_ptr<DecodedRows> OpenRows(const CReader<Reader>& functions, SourceIn
         cInput->RaiseFailure();
         throw Error::Because(std::string(functions.refused), reason);
     }
+    BoundInputByPicture(input, functions.refused, width, height, functions.bytesPerPixel);
     return std::make_unique<LibraryRows<Reader>>(functions, std::move(cInput), std::move(reader),
                                                  width, height, background, maxPixels);
 }

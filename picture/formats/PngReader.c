@@ -1,4 +1,6 @@
-/* PNG through libpng, row by row; an interlaced picture is held whole. */
+/* PNG through libpng, row by row; an interlaced picture is held whole. A palette picture is
+ * given as its indices and coloured here, so that a transparency table longer than the palette,
+ * which libpng drops whole, keeps the entries the palette has, as browsers keep them. */
 #include "picture/formats/FormatReaders.h"
 
 #include <png.h>
@@ -10,8 +12,15 @@ struct quiltor_png {
     png_structp png;
     png_infop info;
     quiltor_input input;
-    char* reason;         /* the buffer of the call in progress */
-    unsigned char* image; /* an interlaced picture, decoded whole */
+    char* reason;                  /* the buffer of the call in progress */
+    unsigned char* image;          /* an interlaced picture, decoded whole */
+    unsigned char* indices;        /* a row of a palette picture, before it is coloured */
+    int palette;                   /* whether rows come as indices */
+    unsigned char colours[256][4]; /* a palette picture's entries as RGBA */
+    /* The signature and the header chunk, read first to learn the colour type, then given to
+     * libpng before the rest of the input. */
+    unsigned char start[33];
+    size_t start_given;
     png_uint_32 width;
     png_uint_32 height;
     png_uint_32 next_row;
@@ -32,6 +41,10 @@ static void on_warning(png_structp png, png_const_charp message) {
 
 static void read_input(png_structp png, png_bytep data, size_t length) {
     struct quiltor_png* reader = png_get_io_ptr(png);
+    while (length > 0 && reader->start_given < sizeof reader->start) {
+        *data++ = reader->start[reader->start_given++];
+        --length;
+    }
     while (length > 0) {
         const size_t got = reader->input.read(reader->input.context, data, length);
         if (got == QUILTOR_INPUT_FAILED) {
@@ -45,18 +58,71 @@ static void read_input(png_structp png, png_bytep data, size_t length) {
     }
 }
 
-/* The transformations to 8-bit RGBA, then the size they give. */
+/* The start of the file, for its colour type; a file shorter than that fails in libpng. */
+static void read_start(struct quiltor_png* reader) {
+    size_t got = 0;
+    while (got < sizeof reader->start) {
+        const size_t more = reader->input.read(reader->input.context, reader->start + got,
+                                               sizeof reader->start - got);
+        if (more == 0 || more == QUILTOR_INPUT_FAILED) {
+            break;
+        }
+        got += more;
+    }
+    if (got < sizeof reader->start) {
+        /* What there was, then libpng's own complaint at the end. */
+        memmove(reader->start + sizeof reader->start - got, reader->start, got);
+        reader->start_given = sizeof reader->start - got;
+    }
+}
+
+/* Byte 25 of the file is the header's colour type. */
+static int is_palette(const struct quiltor_png* reader) {
+    return reader->start_given == 0 && reader->start[25] == PNG_COLOR_TYPE_PALETTE;
+}
+
+/* The palette's entries with the transparency table's, kept by libpng as an unknown chunk; an
+ * index past the palette is opaque black, as in libpng. */
+static void read_colours(struct quiltor_png* reader) {
+    png_colorp palette = NULL;
+    int entries = 0;
+    png_get_PLTE(reader->png, reader->info, &palette, &entries);
+    for (int i = 0; i < 256; ++i) {
+        const int known = i < entries;
+        reader->colours[i][0] = known ? palette[i].red : 0;
+        reader->colours[i][1] = known ? palette[i].green : 0;
+        reader->colours[i][2] = known ? palette[i].blue : 0;
+        reader->colours[i][3] = 0xff;
+    }
+    png_unknown_chunkp chunks = NULL;
+    const int count = png_get_unknown_chunks(reader->png, reader->info, &chunks);
+    for (int c = 0; c < count; ++c) {
+        if (memcmp(chunks[c].name, "tRNS", 4) == 0) {
+            for (size_t i = 0; i < chunks[c].size && i < (size_t)entries; ++i) {
+                reader->colours[i][3] = chunks[c].data[i];
+            }
+            break;
+        }
+    }
+}
+
+/* The transformations to 8-bit RGBA, or to one index a byte for a palette, then the size. */
 static void ask_for_rgba(struct quiltor_png* reader) {
-    png_set_expand(reader->png);
-    png_set_scale_16(reader->png);
-    png_set_gray_to_rgb(reader->png);
-    png_set_add_alpha(reader->png, 0xff, PNG_FILLER_AFTER);
+    if (reader->palette) {
+        png_set_packing(reader->png);
+        read_colours(reader);
+    } else {
+        png_set_expand(reader->png);
+        png_set_scale_16(reader->png);
+        png_set_gray_to_rgb(reader->png);
+        png_set_add_alpha(reader->png, 0xff, PNG_FILLER_AFTER);
+    }
     png_set_interlace_handling(reader->png);
     png_read_update_info(reader->png, reader->info);
     reader->width = png_get_image_width(reader->png, reader->info);
     reader->height = png_get_image_height(reader->png, reader->info);
     reader->row_bytes = png_get_rowbytes(reader->png, reader->info);
-    if (reader->row_bytes != (size_t)reader->width * 4) {
+    if (reader->row_bytes != (size_t)reader->width * (reader->palette ? 1 : 4)) {
         png_error(reader->png, "unexpected row size");
     }
 }
@@ -71,6 +137,12 @@ static int read_header(struct quiltor_png* reader) {
      * so that no text, profile or other chunk can make the library allocate what its length
      * claims or inflate what it holds. */
     png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_NEVER, NULL, -1);
+    read_start(reader);
+    reader->palette = is_palette(reader);
+    if (reader->palette) {
+        static const png_byte transparency[] = {'t', 'R', 'N', 'S', '\0'};
+        png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_ALWAYS, transparency, 1);
+    }
     png_read_info(reader->png, reader->info);
     ask_for_rgba(reader);
     return 1;
@@ -139,20 +211,43 @@ int quiltor_png_start(quiltor_png* reader, char* reason) {
     return read_interlaced(reader);
 }
 
+static void colour_row(const struct quiltor_png* reader, const unsigned char* indices,
+                       unsigned char* rgba) {
+    for (png_uint_32 x = 0; x < reader->width; ++x, rgba += 4) {
+        memcpy(rgba, reader->colours[indices[x]], 4);
+    }
+}
+
 int quiltor_png_row(quiltor_png* reader, unsigned char* rgba, char* reason) {
     reader->reason = reason;
     if (reader->next_row >= reader->height) {
         snprintf(reason, QUILTOR_REASON_SIZE, "no more rows");
         return 0;
     }
+    const unsigned char* row = NULL;
     if (reader->image != NULL) {
-        memcpy(rgba, reader->image + reader->row_bytes * reader->next_row++, reader->row_bytes);
-        return 1;
-    }
-    if (!read_row(reader, rgba)) {
+        row = reader->image + reader->row_bytes * reader->next_row;
+    } else if (reader->palette) {
+        if (reader->indices == NULL) {
+            reader->indices = malloc(reader->row_bytes + 1);
+        }
+        if (reader->indices == NULL) {
+            snprintf(reason, QUILTOR_REASON_SIZE, "out of memory");
+            return 0;
+        }
+        if (!read_row(reader, reader->indices)) {
+            return 0;
+        }
+        row = reader->indices;
+    } else if (!read_row(reader, rgba)) {
         return 0;
     }
     ++reader->next_row;
+    if (reader->palette) {
+        colour_row(reader, row, rgba);
+    } else if (row != NULL) {
+        memcpy(rgba, row, reader->row_bytes);
+    }
     return 1;
 }
 
@@ -163,5 +258,6 @@ void quiltor_png_close(quiltor_png* reader) {
     png_destroy_read_struct(reader->png != NULL ? &reader->png : NULL,
                             reader->info != NULL ? &reader->info : NULL, NULL);
     free(reader->image);
+    free(reader->indices);
     free(reader);
 }

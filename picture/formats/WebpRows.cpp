@@ -2,9 +2,11 @@
 // first bytes and checked before the rest is read.
 #include "picture/formats/FormatRows.h"
 #include "platform/Error.h"
+#include "platform/LittleEndian.h"
 #include "platform/Messages.h"
 
-#include <vector>
+#include <algorithm>
+#include <memory>
 #include <webp/decode.h>
 
 namespace quiltor::formats {
@@ -40,47 +42,120 @@ const char* StatusText(VP8StatusCode status) {
 
 // Enough bytes for any WebP's headers up to its size.
 constexpr std::size_t kHeaderBytes = 64 * 1024;
+// The RIFF header: "RIFF", the size of what follows, "WEBP".
+constexpr std::size_t kRiffHeader = 12;
+constexpr std::size_t kChunkHeader = 8;
+// The most bytes a pixel takes in a WebP file: lossless at its worst, with room to spare.
+constexpr unsigned kBytesPerPixel = 8;
+
+// The bytes the file's RIFF header says it holds, the header included.
+std::uint64_t RiffFileSize(std::span<const std::byte> start) {
+    if (start.size() < kRiffHeader) {
+        Refuse(VP8_STATUS_NOT_ENOUGH_DATA);
+    }
+    const std::uint64_t size = le::U32(start.data() + 4);
+    return kChunkHeader + size + (size & 1);
+}
+
+// Every chunk lies whole within the bytes and one holds a picture; checked before any memory is
+// taken for its pixels.
+void CheckChunks(std::span<const std::byte> file) {
+    bool picture = false;
+    std::size_t at = kRiffHeader;
+    while (at + kChunkHeader <= file.size()) {
+        const std::string_view name(reinterpret_cast<const char*>(file.data() + at), 4);
+        const std::uint64_t size = le::U32(file.data() + at + 4);
+        if (size > file.size() - at - kChunkHeader) {
+            Refuse(VP8_STATUS_NOT_ENOUGH_DATA);
+        }
+        picture = picture || name == "VP8 " || name == "VP8L";
+        at += kChunkHeader + static_cast<std::size_t>(size + (size & 1));
+    }
+    if (!picture) {
+        Refuse(VP8_STATUS_NOT_ENOUGH_DATA);
+    }
+}
 
 class WebpRows final : public DecodedRows {
 public:
-    WebpRows(const WebPBitstreamFeatures& features, SourceInput& input, std::string bytes,
+    // Once its size is allowed, the file is read whole from its start, checked and decoded.
+    WebpRows(const WebPBitstreamFeatures& features, SourceInput& input, std::string start,
              Colour background, std::uint64_t maxPixels)
-        : DecodedRows(static_cast<std::uint32_t>(features.width),
+        : DecodedRows("WebP", static_cast<std::uint32_t>(features.width),
                       static_cast<std::uint32_t>(features.height), maxPixels),
           background_(background) {
         if (features.has_animation) {
             // Only still pictures are read.
             Refuse(VP8_STATUS_UNSUPPORTED_FEATURE);
         }
-        bytes += input.ReadRest();
+        const std::string file = ReadFile(input, std::move(start));
+        CheckChunks(std::as_bytes(std::span(file)));
+        Decode(std::as_bytes(std::span(file)));
+    }
+
+    void NextRow(std::span<Colour> row) override {
+        RgbaToColours(rgba_.get() + next_ * static_cast<std::size_t>(Width()) * 4, row,
+                      background_);
+        ++next_;
+    }
+
+private:
+    // Reads the file up to the size its RIFF header gives, no further, and no more than a
+    // picture of its size can need.
+    std::string ReadFile(SourceInput& input, std::string file) const {
+        BoundInputByPicture(input, messages::kWebpNotValid, static_cast<std::uint64_t>(Width()),
+                            static_cast<std::uint64_t>(Height()), kBytesPerPixel);
+        const std::uint64_t declared = RiffFileSize(std::as_bytes(std::span(file)));
+        const std::uint64_t pixels =
+            static_cast<std::uint64_t>(Width()) * static_cast<std::uint64_t>(Height());
+        if (declared > InputAllowance(pixels, kBytesPerPixel)) {
+            throw Error::Because(std::string(messages::kWebpNotValid),
+                                 "more data than a picture of " + std::to_string(Width()) + " x " +
+                                     std::to_string(Height()) + " pixels can need");
+        }
+        file.resize(std::min<std::size_t>(file.size(), declared));
+        // Grown as the bytes come, so that a size the file only claims takes no memory.
+        while (file.size() < declared) {
+            const std::size_t have = file.size();
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
+                                         declared, std::max(2 * have, kHeaderBytes))) -
+                                     have;
+            file.resize(have + want);
+            const std::size_t got =
+                input.Read(std::as_writable_bytes(std::span(file)).subspan(have, want));
+            file.resize(have + got);
+            if (got < want) {
+                break; // the file ends before its RIFF header says
+            }
+        }
+        return file;
+    }
+
+    void Decode(std::span<const std::byte> file) {
         WebPDecoderConfig config;
         if (WebPInitDecoderConfig(&config) == 0) {
             Refuse(VP8_STATUS_INVALID_PARAM);
         }
-        // Decoded into memory of our own, as RGBA bytes; each row becomes colours when asked.
-        rgba_.resize(static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()) * 4);
+        // Decoded into memory of our own, as RGBA bytes, left unset for the decoder to write;
+        // each row becomes colours when asked.
+        const std::size_t size =
+            static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()) * 4;
+        rgba_.reset(new std::uint8_t[size]);
         config.output.colorspace = MODE_RGBA;
         config.output.is_external_memory = 1;
-        config.output.u.RGBA.rgba = rgba_.data();
+        config.output.u.RGBA.rgba = rgba_.get();
         config.output.u.RGBA.stride = Width() * 4;
-        config.output.u.RGBA.size = rgba_.size();
+        config.output.u.RGBA.size = size;
         const VP8StatusCode status =
-            WebPDecode(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &config);
+            WebPDecode(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), &config);
         WebPFreeDecBuffer(&config.output);
         if (status != VP8_STATUS_OK) {
             Refuse(status);
         }
     }
 
-    void NextRow(std::span<Colour> row) override {
-        RgbaToColours(rgba_.data() + next_ * static_cast<std::size_t>(Width()) * 4, row,
-                      background_);
-        ++next_;
-    }
-
-private:
     Colour background_;
-    std::vector<std::uint8_t> rgba_;
+    std::unique_ptr<std::uint8_t[]> rgba_;
     std::size_t next_ = 0;
 };
 
@@ -88,15 +163,15 @@ private:
 
 std::unique_ptr<DecodedRows> OpenWebpRows(SourceInput& input, Colour background,
                                           std::uint64_t maxPixels) {
-    std::string bytes(kHeaderBytes, '\0');
-    bytes.resize(input.Read(std::as_writable_bytes(std::span(bytes))));
+    std::string start(kHeaderBytes, '\0');
+    start.resize(input.Read(std::as_writable_bytes(std::span(start))));
     WebPBitstreamFeatures features;
     const VP8StatusCode status = WebPGetFeatures(
-        reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), &features);
+        reinterpret_cast<const std::uint8_t*>(start.data()), start.size(), &features);
     if (status != VP8_STATUS_OK) {
         Refuse(status);
     }
-    return std::make_unique<WebpRows>(features, input, std::move(bytes), background, maxPixels);
+    return std::make_unique<WebpRows>(features, input, std::move(start), background, maxPixels);
 }
 
 } // namespace quiltor::formats

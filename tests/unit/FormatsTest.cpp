@@ -5,6 +5,7 @@
 #include "tests/support/PictureEncoders.h"
 
 #include <cmath>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -322,7 +323,8 @@ TEST_F(Formats, DamagedFilesFailAloneOnOneLineEach) {
         {Write("cut.jpg", Cut(jpeg)), "JPEG image is not valid (Premature end of input file)"},
         {Write("text.jpg", "not a picture, but text"),
          "JPEG image is not valid (Not a JPEG file: starts with 0x6e 0x6f)"},
-        {Write("cut.gif", Cut(gif)), "GIF image is not valid (Failed to read from given file)"},
+        {Write("cut.gif", Cut(gif)),
+         "GIF image is not valid (the file ends before its picture does)"},
         {Write("text.gif", "not a picture, but text"),
          "GIF image is not valid (Data is not in GIF format)"},
         {Write("cut.webp", Cut(webp)), "WebP image is not valid (not enough data)"},
@@ -348,20 +350,118 @@ TEST_F(Formats, DamagedFilesFailAloneOnOneLineEach) {
     EXPECT_EQ(output, "-: PNG image is not valid (unexpected end of file)\n");
 }
 
-// The converter's peak memory, in KiB, and its messages, for one picture.
-std::pair<long, std::string> PeakAndErrors(const std::string& picture, const std::string& errors) {
+// The converter's peak memory, in KiB, and its messages, for one picture; "-" with input, the
+// picture on a pipe fed by a process of its own, which writes input's start and then its piece
+// over and over until the converter stops reading.
+struct Piped {
+    std::string start;
+    std::string piece; // empty: the input ends after its start
+};
+std::pair<long, std::string> PeakAndErrors(const std::string& picture, const std::string& errors,
+                                           const Piped& input = {}) {
+    int pipe[2] = {-1, -1};
+    pid_t writer = -1;
+    if (picture == "-") {
+        ::pipe(pipe);
+        writer = ::fork();
+        if (writer == 0) {
+            ::close(pipe[0]);
+            ::signal(SIGPIPE, SIG_DFL);
+            ::write(pipe[1], input.start.data(), input.start.size());
+            std::string block;
+            while (!input.piece.empty() && block.size() < (1u << 16)) {
+                block += input.piece;
+            }
+            while (!block.empty() && ::write(pipe[1], block.data(), block.size()) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(pipe[1]);
+    }
     const pid_t child = ::fork();
     if (child == 0) {
+        ::alarm(60); // a converter that reads for ever fails the test instead of hanging it
+        if (pipe[0] >= 0) {
+            ::dup2(pipe[0], STDIN_FILENO);
+        }
         ::dup2(::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDERR_FILENO);
         ::execl(QUILTOR_CONVERT, QUILTOR_CONVERT, "-o", "/dev/null", picture.c_str(), nullptr);
         ::_exit(127);
     }
+    if (pipe[0] >= 0) {
+        ::close(pipe[0]);
+    }
     int status = 0;
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
+    if (writer > 0) {
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+    }
     std::ifstream in(errors);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!WIFEXITED(status)) {
+        text += "ended by signal " + std::to_string(WTERMSIG(status));
+    }
     return {usage.ru_maxrss, text};
+}
+
+// A big-endian 32-bit number, as PNG and JPEG lengths are written.
+std::string Be32(std::uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+// A progressive JPEG of one component whose first DC scan comes again and again.
+std::string RepeatedScans(int scans) {
+    std::string jpeg("\xFF\xD8", 2);
+    jpeg += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');
+    jpeg += std::string("\xFF\xC2\x00\x0B\x08\x00\x40\x00\x40\x01\x01\x11\x00", 13);
+    jpeg += std::string("\xFF\xC4\x00\x14\x00\x01", 6) + std::string(15, '\0') + '\0';
+    const std::string scan("\xFF\xDA\x00\x08\x01\x01\x00\x00\x00\x00\x00\x00", 12);
+    for (int i = 0; i < scans; ++i) {
+        jpeg += scan;
+    }
+    return jpeg + std::string("\xFF\xD9", 2);
+}
+
+TEST_F(Formats, EveryInputIsBoundedByWhatItsPictureDeclares) {
+    // Each refused or read within 64 MiB, however much input follows; the large versions of
+    // these are measured by bench/input-attacks.
+    const std::string png = Png(PNG_COLOR_TYPE_RGB, 8).Encode();
+    const std::string webp = test::EncodeWebpLossless(4, 4, std::vector<std::uint8_t>(64, 200));
+    std::string claim = "RIFF" + std::string("\x16\0\0\0", 4) + "WEBPVP8X" +
+                        std::string("\x0A\0\0\0\0\0\0\0\xFE\x3F\0\xFE\x3F\0", 14);
+    struct Case {
+        std::string name;
+        Piped input; // for "-"; otherwise the file's bytes are input.start
+        std::string message;
+    };
+    const std::string gifScreen("GIF89a\x02\0\x02\0\x80\0\0\0\0\0\xFF\xFF\xFF", 19);
+    const Case cases[] = {
+        {"-",
+         {std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20),
+          std::string(1, '\0')},
+         "-: JPEG image is not valid (more than 16 MiB before its pixels)\n"},
+        {"-",
+         {gifScreen + "\x21\xFE", "\x01X"},
+         "-: GIF image is not valid (more data than a picture of 2 x 2 pixels can need)\n"},
+        {"-",
+         {png.substr(0, 33) + Be32(0x7FFFFFFF) + "tEXt", std::string(1, '\0')},
+         "-: PNG image is not valid (more than 16 MiB before its pixels)\n"},
+        {"-", {webp, std::string(1, '\0')}, ""},
+        {"claim.webp", {claim, ""}, "WebP image is not valid (not enough data)\n"},
+        {"scans.jpg", {RepeatedScans(501), ""}, "JPEG image is not valid (more than 500 scans)\n"},
+    };
+    for (const auto& [name, input, message] : cases) {
+        const std::string picture = name == "-" ? name : Write(name, input.start);
+        const auto [peak, errors] = PeakAndErrors(picture, (dir_ / "errors").string(), input);
+        EXPECT_EQ(errors, name == "-"       ? message
+                          : message.empty() ? ""
+                                            : picture + ": " + message)
+            << name;
+        EXPECT_LT(peak, 64 * 1024) << name << ": " << message;
+    }
 }
 
 TEST_F(Formats, WhatAHeaderClaimsCostsNothingBeforeItIsAllowed) {
@@ -393,10 +493,10 @@ TEST_F(Formats, WhatAHeaderClaimsCostsNothingBeforeItIsAllowed) {
         largeFrame[at] = '\0';
         largeFrame[at + 1] = '\x40';
     }
-    const std::string overLimit = "Win32 Error.  Code: 12. Cannot allocate memory.";
+    const std::string overLimit = " image is too large (16385 x 16384 pixels; at most 268435456)";
     const std::pair<std::string, std::string> cases[] = {
-        {"huge.png", overLimit},
-        {"huge.gif", overLimit},
+        {"huge.png", "PNG" + overLimit},
+        {"huge.gif", "GIF" + overLimit},
         {"long-text.png", "PNG image is not valid (unexpected end of file)"},
         {"large-frame.gif", "GIF image is not valid (Image EOF detected before image complete)"},
     };
@@ -408,6 +508,96 @@ TEST_F(Formats, WhatAHeaderClaimsCostsNothingBeforeItIsAllowed) {
         const auto [peak, errors] = PeakAndErrors(Write(name, bytes), (dir_ / "errors").string());
         EXPECT_EQ(errors, (dir_ / name).string() + ": " + message + "\n");
         EXPECT_LT(peak, 32 * 1024) << name; // what the header claims would take gigabytes
+    }
+}
+
+// The chunks of a PNG rebuilt with one chunk's data changed, its length and checksum made anew.
+std::string WithChunk(const std::string& png, const std::string& type, const std::string& data) {
+    std::string out = png.substr(0, 8);
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::uint32_t length = static_cast<std::uint32_t>(
+            static_cast<unsigned char>(png[at]) << 24 |
+            static_cast<unsigned char>(png[at + 1]) << 16 |
+            static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]));
+        const std::string name = png.substr(at + 4, 4);
+        const std::string body = name == type ? data : png.substr(at + 8, length);
+        std::string chunk = name + body;
+        const auto crc = static_cast<std::uint32_t>(crc32(
+            0, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size())));
+        for (const std::uint32_t value : {static_cast<std::uint32_t>(body.size()), crc}) {
+            if (value == crc) {
+                out += chunk;
+            }
+            for (int shift = 24; shift >= 0; shift -= 8) {
+                out += static_cast<char>(value >> shift);
+            }
+        }
+        at += 12 + length;
+    }
+    return out;
+}
+
+TEST_F(Formats, OddTablesAndScreensShowAsBrowsersShowThem) {
+    // A transparency table longer than the palette keeps the palette's entries.
+    test::PngPicture png = Png(PNG_COLOR_TYPE_PALETTE, 2);
+    png.paletteAlpha = {0, 128, 7, 200};
+    const std::string longTable =
+        WithChunk(png.Encode(), "tRNS", std::string("\x00\x80\x07\xC8\x11\x22\x33", 7));
+    ExpectPageOfPixels("long-table.png", longTable, PixelsOf(png));
+
+    // A screen smaller than its first frame grows to the frame's extent.
+    test::GifPicture gif{
+        .width = 2, .height = 1, .indices = {0, 1}, .palette = {0xFF0000, 0x0000FF}};
+    std::string noScreen = gif.Encode();
+    noScreen.replace(6, 4, std::string(4, '\0'));
+    ExpectPageOfPixels("no-screen.gif", noScreen, {{0xFF0000, 0x0000FF}});
+}
+
+TEST_F(Formats, PixelsThatAreAllThereAreReadWithoutTheFilesEnd) {
+    std::vector<std::uint8_t> samples(24 * 16 * 3);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    const std::string jpeg = test::EncodeJpeg(24, 16, JCS_RGB, 3, samples, 90);
+    const std::string progressive = test::EncodeJpeg(24, 16, JCS_RGB, 3, samples, 90, true);
+    test::GifPicture gifPicture{.width = 24, .height = 16, .palette = {0, 0xFFFFFF}};
+    for (int i = 0; i < 24 * 16; ++i) {
+        gifPicture.indices.push_back(static_cast<std::uint8_t>(i * i / 5 % 2));
+    }
+    const std::string gif = gifPicture.Encode();
+    const std::string png = Png(PNG_COLOR_TYPE_RGB, 8).Encode();
+    const auto without = [](const std::string& bytes, std::size_t count) {
+        return bytes.substr(0, bytes.size() - count);
+    };
+    // Each without its end marker, its trailer or its end chunk, and a GIF without the
+    // terminator of its last block either: the same page as the whole file.
+    const std::pair<std::string, std::string> cases[][2] = {
+        {{"no-eoi.jpg", without(jpeg, 2)}, {"whole.jpg", jpeg}},
+        {{"no-eoi-progressive.jpg", without(progressive, 2)},
+         {"whole-progressive.jpg", progressive}},
+        {{"no-trailer.gif", without(gif, 1)}, {"whole.gif", gif}},
+        {{"no-terminator.gif", without(gif, 2)}, {"whole.gif", gif}},
+        {{"no-iend.png", without(png, 12)}, {"whole.png", png}},
+    };
+    for (const auto& [cut, whole] : cases) {
+        EXPECT_EQ(PageOf(cut.first, cut.second), PageOf(whole.first, whole.second)) << cut.first;
+        EXPECT_EQ(PageFromPipe(cut.second), PageFromPipe(whole.second)) << cut.first;
+    }
+    // Cut in its pixels, each is refused.
+    const std::pair<std::string, std::string> refused[] = {
+        {"cut.jpg", "JPEG image is not valid (Premature end of input file)"},
+        {"cut-progressive.jpg", "JPEG image is not valid (Premature end of input file)"},
+        {"cut.gif", "GIF image is not valid (the file ends before its picture does)"},
+        {"cut.png", "PNG image is not valid (unexpected end of file)"},
+    };
+    const std::string cutBytes[] = {without(jpeg, 40), without(progressive, 40), without(gif, 12),
+                                    without(png, 30)};
+    for (std::size_t i = 0; i < std::size(refused); ++i) {
+        const std::string picture = Write(refused[i].first, cutBytes[i]);
+        EXPECT_EQ(Run({"-o", "/dev/null", picture}), 1);
+        EXPECT_EQ(Errors(), picture + ": " + refused[i].second + "\n");
+        std::fclose(err_);
+        err_ = std::tmpfile();
     }
 }
 
