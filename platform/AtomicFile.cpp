@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -13,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,16 +22,42 @@ namespace quiltor {
 
 namespace {
 
-// The temporary file being written, for the interrupt handler; one at a time.
-volatile std::sig_atomic_t haveTemporary = 0;
-char temporaryPath[PATH_MAX];
+// The temporary file being written, for the interrupt handler, which may run on any thread; one
+// at a time. Published with release once the path is complete, read with acquire.
+std::atomic<const char*> temporaryPath{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free);
 
 extern "C" void RemoveTemporaryAndExit(int signal) {
-    if (haveTemporary) {
-        ::unlink(temporaryPath);
+    if (const char* path = temporaryPath.load(std::memory_order_acquire)) {
+        ::unlink(path);
     }
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+// Creates a file of a new name from pattern, its last six characters replaced, as mkstemp does,
+// but with the mode given, less the umask as the kernel applies it to any new file.
+int CreateUnique(std::string& pattern, mode_t mode) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr int kTries = 100;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        unsigned char random[6];
+        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+            return -1;
+        }
+        for (std::size_t i = 0; i < sizeof random; ++i) {
+            pattern[pattern.size() - sizeof random + i] =
+                kLetters[random[i] % (sizeof kLetters - 1)];
+        }
+        const int fd =
+            ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // How long a FIFO may wait for its reader: 100 tries 10 ms apart.
@@ -215,33 +243,30 @@ void AtomicFile::OpenInPlace(int fd) {
 void AtomicFile::CreateTemporary(bool replacing, unsigned mode) {
     const auto [folder, name] = SplitPath(target_);
     temporary_ = folder + TemporaryName(folder, name);
-    if (name.empty() || temporary_.size() >= sizeof temporaryPath) {
+    if (name.empty() || temporary_.size() >= PATH_MAX) {
         CannotCreate(path_, name.empty() ? EISDIR : ENAMETOOLONG);
     }
-    fd_ = ::mkstemp(temporary_.data());
+    // A new document gets the mode any new file would get; one that replaces a file gets that
+    // file's mode, given once the temporary is private to us.
+    fd_ = CreateUnique(temporary_, replacing ? 0600 : 0666);
     if (fd_ < 0) {
         CannotCreate(path_, errno);
     }
-    std::memcpy(temporaryPath, temporary_.c_str(), temporary_.size() + 1);
-    haveTemporary = 1;
-    // mkstemp makes the file private; the document gets the mode of the file it replaces, or
-    // the mode any new file would get.
-    if (!replacing) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    temporaryPath.store(temporary_.c_str(), std::memory_order_release);
+    if (replacing) {
+        ::fchmod(fd_, mode);
     }
-    ::fchmod(fd_, mode);
 }
 
 AtomicFile::~AtomicFile() {
     if (fd_ >= 0) {
         ::close(fd_);
         if (!inPlace_) {
+            temporaryPath.store(nullptr, std::memory_order_release);
             ::unlink(temporary_.c_str());
         }
     }
-    haveTemporary = 0;
+    temporaryPath.store(nullptr, std::memory_order_release);
 }
 
 void AtomicFile::Write(std::string_view data) {

@@ -18,9 +18,9 @@ fail() {
     exit 1
 }
 
-# The calls that matter, one a line: "open FD NAME", "sync FD", "rename".
+# The calls that matter, one a line: "open FD NAME", "sync FD", "rename", "umask".
 calls() {
-    strace -f -qq -e trace=openat,fsync,fdatasync,rename,renameat,renameat2 -o "$work/trace" "$@" \
+    strace -f -qq -e trace=openat,fsync,fdatasync,rename,renameat,renameat2,umask -o "$work/trace" "$@" \
         >/dev/null 2>&1 || fail "$* failed"
     awk -v dir="$work" '
         /openat\(/ && index($0, "\"" dir) {
@@ -28,6 +28,7 @@ calls() {
         }
         /(fsync|fdatasync)\(/ { match($0, /\(([0-9]+)\)/); print "sync", substr($0, RSTART + 1, RLENGTH - 2) }
         /rename/ && index($0, dir) { print "rename" }
+        /^([0-9]+ +)?umask\(/ { print "umask" }
     ' "$work/trace"
 }
 
@@ -48,5 +49,10 @@ echo "$converter" | grep -q '^rename' || fail "the converter did not rename its 
 if echo "$converter" | grep -q '^sync'; then
     fail "the converter synced its page:
 $converter"
+fi
+# Neither changes the umask of the whole process, even for a moment: a new page gets the mode
+# the umask gives from the kernel.
+if echo "$pane$converter" | grep -q '^umask'; then
+    fail "a save changed the process's umask"
 fi
 echo "synced saves: the pane syncs, the converter does not"

@@ -66,8 +66,27 @@ TEST_F(AtomicFileTest, SpecialFilesAreWrittenInPlace) {
     EXPECT_TRUE(S_ISFIFO(Mode(fifo)));
 }
 
+TEST_F(AtomicFileTest, ANewFileGetsTheModeTheUmaskGives) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::umask(027);
+        Save((dir_ / "page.html").string(), "new");
+        ::_exit(::umask(027) == 027 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Mode((dir_ / "page.html").string()) & 07777, 0640u);
+}
+
 TEST_F(AtomicFileTest, AnInterruptRemovesTheTemporaryFile) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // The signal comes to the thread that writes, or to another, such as a decoder's.
+    for (const auto& [signal, elsewhere] : {std::pair{SIGINT, false},
+                                            {SIGTERM, false},
+                                            {SIGHUP, false},
+                                            {SIGQUIT, false},
+                                            {SIGTERM, true}}) {
         SCOPED_TRACE(signal);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
@@ -77,7 +96,11 @@ TEST_F(AtomicFileTest, AnInterruptRemovesTheTemporaryFile) {
             SetUpSignalsForSaving();
             AtomicFile file((dir_ / "page.html").string());
             file.Write("half a page");
-            std::raise(signal);
+            if (elsewhere) {
+                std::thread([signal] { std::raise(signal); }).join();
+            } else {
+                std::raise(signal);
+            }
             ::_exit(0);
         }
         int status = 0;
