@@ -18,6 +18,9 @@ public:
     explicit ClipboardText(QByteArray utf8) : utf8_(std::move(utf8)) {}
     explicit ClipboardText(Fetch fetch) : fetch_(std::move(fetch)) {}
 
+    // Fetches the bytes now, if they were to be fetched when asked, and holds them.
+    void Keep() const { Bytes(); }
+
     QStringList formats() const override;
     bool hasFormat(const QString& mimeType) const override;
 

@@ -1,6 +1,7 @@
 #include "document/QuickSelection.h"
 
 #include "document/ClipboardText.h"
+#include "document/SelectionOffer.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -81,10 +82,10 @@ void OfferToX11(QsciScintilla& editor, long start, long end) {
         return;
     }
     const QPointer<QsciScintilla> from(&editor);
-    clipboard->setMimeData(new ClipboardText([from, start, end] {
-                               return from ? Bytes(*from, start, end) : QByteArray();
-                           }),
-                           QClipboard::Selection);
+    auto* offer = new ClipboardText(
+        [from, start, end] { return from ? Bytes(*from, start, end) : QByteArray(); });
+    clipboard->setMimeData(offer, QClipboard::Selection);
+    SelectionOffer::Of(editor).Offered(offer, start, end);
 }
 
 // Sets the anchor, the caret staying, and tells what the component tells of a new selection.
