@@ -82,11 +82,17 @@ PictureRows::PictureRows(const std::string& path, Colour background) : backgroun
                            .metafile = [](int width, int height) { return Size(width, height); }});
 }
 
-PictureRows::~PictureRows() = default;
+PictureRows::~PictureRows() {
+    // A decoder waiting on a stalled pipe stops, so that it can be joined.
+    if (stream_ != nullptr) {
+        stream_->Cancel();
+    }
+}
 
 bool PictureRows::OpenStandardInput() {
     DescriptorSource opened = OpenDescriptor(STDIN_FILENO);
     SpooledSource* stream = opened.stream;
+    stream_ = stream;
     source_ = std::move(opened.source);
     if (stream != nullptr) {
         stream->ReadUpTo(kSignatureSize);

@@ -41,6 +41,7 @@ private:
 
     Colour background_;
     std::unique_ptr<ByteSource> source_;
+    SpooledSource* stream_ = nullptr; // source_, when it is a pipe
     std::optional<BitmapRows> bitmap_;
     std::optional<SourceInput> input_;
     std::unique_ptr<ReadAheadRows> decoded_;

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,10 +133,38 @@ std::size_t FileSource::ReadAt(std::uint64_t offset, std::span<std::byte> out) {
         out.first(static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), size_ - offset))));
 }
 
+SpooledSource::SpooledSource(int fd) : fd_(fd), cancelled_(::eventfd(0, EFD_CLOEXEC)) {}
+
 SpooledSource::~SpooledSource() {
     if (spool_ >= 0) {
         ::close(spool_);
     }
+    if (cancelled_ >= 0) {
+        ::close(cancelled_);
+    }
+}
+
+void SpooledSource::Cancel() {
+    if (cancelled_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(cancelled_, &one, sizeof one);
+    }
+}
+
+ssize_t SpooledSource::ReadStream(std::span<std::byte> out) {
+    pollfd waits[] = {{.fd = fd_, .events = POLLIN, .revents = 0},
+                      {.fd = cancelled_, .events = POLLIN, .revents = 0}};
+    const nfds_t count = cancelled_ >= 0 ? 2 : 1;
+    while (::poll(waits, count, -1) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    if ((waits[1].revents & POLLIN) != 0) {
+        errno = ECANCELED;
+        return -1;
+    }
+    return ::read(fd_, out.data(), out.size());
 }
 
 void SpooledSource::ReadUpTo(std::uint64_t size) {
@@ -142,7 +172,7 @@ void SpooledSource::ReadUpTo(std::uint64_t size) {
     while (!ended_ && size_ < size) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - size_));
-        const ssize_t got = ::read(fd_, chunk.data(), want);
+        const ssize_t got = ReadStream(std::span(chunk).first(want));
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -156,7 +186,7 @@ void SpooledSource::ReadUpTo(std::uint64_t size) {
 
 std::size_t SpooledSource::ReadOnward(std::span<std::byte> out) {
     while (!ended_ && !out.empty()) {
-        const ssize_t got = ::read(fd_, out.data(), out.size());
+        const ssize_t got = ReadStream(out);
         if (got < 0 && errno == EINTR) {
             continue;
         }

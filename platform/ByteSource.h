@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 #include <memory>
 #include <span>
 #include <string>
@@ -56,7 +57,7 @@ private:
 // for reading in any order: in memory while they are few, in an unnamed temporary file beyond.
 class SpooledSource final : public ByteSource {
 public:
-    explicit SpooledSource(int fd) : fd_(fd) {}
+    explicit SpooledSource(int fd);
     ~SpooledSource() override;
     SpooledSource(const SpooledSource&) = delete;
     SpooledSource& operator=(const SpooledSource&) = delete;
@@ -68,6 +69,9 @@ public:
     // Reads the stream's next bytes, past those the source keeps, without keeping them; 0 at
     // the end. For a reader that takes the rest front to back: ReadUpTo is not used after it.
     std::size_t ReadOnward(std::span<std::byte> out);
+    // From any thread: a read waiting for the stream, and every read after, fails with "Stream
+    // read error" at once, so that a reader blocked on a stalled pipe can be stopped.
+    void Cancel();
 
     std::uint64_t Size() const override { return size_; }
     std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> out) override;
@@ -75,8 +79,11 @@ public:
 private:
     void Keep(std::span<const std::byte> bytes);
     void WriteToSpool(std::span<const std::byte> bytes);
+    // read() on the stream once it has bytes, or the read is cancelled.
+    ssize_t ReadStream(std::span<std::byte> out);
 
     int fd_;
+    int cancelled_ = -1; // an event, readable once cancelled
     bool ended_ = false;
     std::uint64_t size_ = 0;
     std::string memory_;

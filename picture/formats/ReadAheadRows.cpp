@@ -15,8 +15,12 @@ constexpr std::size_t kChunksAhead = 2;
 
 ReadAheadRows::ReadAheadRows(std::unique_ptr<DecodedRows> rows)
     : rows_(std::move(rows)), width_(rows_->Width()), height_(rows_->Height()),
-      rowsPerChunk_(std::max(1, kPixelsPerChunk / std::max(1, width_))),
-      decoder_([this] { Decode(); }) {}
+      rowsPerChunk_(std::max(1, kPixelsPerChunk / std::max(1, width_))) {
+    // The chunks ready, the one being filled and the one being read.
+    ready_.reserve(kChunksAhead);
+    spare_.reserve(kChunksAhead + 2);
+    decoder_ = std::thread([this] { Decode(); });
+}
 
 ReadAheadRows::~ReadAheadRows() {
     {
@@ -38,7 +42,7 @@ std::span<const Colour> ReadAheadRows::NextRow() {
         }
         changed_.wait(lock, [this] { return !ready_.empty(); });
         current_ = std::move(ready_.front());
-        ready_.pop_front();
+        ready_.erase(ready_.begin());
         nextInCurrent_ = 0;
         lock.unlock();
         changed_.notify_all();

@@ -3,7 +3,6 @@
 #include "picture/formats/DecodedRows.h"
 
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -45,7 +44,9 @@ private:
     int rowsPerChunk_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Chunk> ready_;
+    // Room for every chunk there can be is taken at the start, so that handing chunks over
+    // never allocates.
+    std::vector<Chunk> ready_; // oldest first
     std::vector<Chunk> spare_;
     bool stopping_ = false;
     Chunk current_;
