@@ -14,8 +14,13 @@ constexpr long kBeforeEdits = Base::SC_MOD_BEFOREINSERT | Base::SC_MOD_BEFOREDEL
 } // namespace
 
 SelectionOffer& SelectionOffer::Of(QsciScintilla& editor) {
-    auto* offer = editor.findChild<SelectionOffer*>(QString(), Qt::FindDirectChildrenOnly);
-    return offer != nullptr ? *offer : *new SelectionOffer(editor);
+    // Told apart by its C++ type: the class has no meta-object of its own.
+    for (QObject* child : editor.children()) {
+        if (auto* offer = dynamic_cast<SelectionOffer*>(child)) {
+            return *offer;
+        }
+    }
+    return *new SelectionOffer(editor);
 }
 
 SelectionOffer::SelectionOffer(QsciScintilla& editor) : QObject(&editor), editor_(editor) {

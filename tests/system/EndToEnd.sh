@@ -11,6 +11,7 @@
 # - a save past the file-size limit is refused in a box, leaves nothing behind and keeps the
 #   pane, which a later save writes whole;
 # - no picture of the clearing question stays on the window while a long table is written;
+# - the X11 selection keeps its text when the user types over it;
 # - ended by a signal while it saves, the program leaves no temporary file;
 # - nothing is written to the user's home folder.
 #
@@ -281,6 +282,14 @@ ghost=$("$bin/quiltor_screen_probe" share "$box_x" $((box_y + box_height / 4)) 8
 [ "$ghost" -lt 50 ] || fail "the question's box stays on the window while the table is written"
 idle
 
+
+# The X11 selection offered from the pane keeps its text through an edit over it: the first
+# line selected, then typed over, is what another program gets.
+keys ctrl+Home shift+End
+xdotool type --delay 10 "x"
+idle
+primary=$(timeout 10 xclip -o -selection primary) || fail "no X11 selection after an edit"
+[ "$primary" = "<HTML>" ] || fail "the X11 selection after an edit over it is '$primary'"
 
 # Ended by SIGTERM while it saves the large page, the program removes its temporary file. The
 # save is held at a known point: strace holds the sync of the temporary file, which comes once the
