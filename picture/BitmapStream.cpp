@@ -1,13 +1,22 @@
 #include "picture/BitmapStream.h"
 
 #include "picture/BmpHeader.h"
+#include "platform/Error.h"
 #include "platform/LittleEndian.h"
+#include "platform/Messages.h"
+#include "platform/SourceInput.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 namespace quiltor {
 
 namespace {
+
+// The most bytes a pixel can take in a bitmap: 32 bits uncompressed, or RLE's runs of one pixel
+// with their escapes, with room to spare.
+constexpr unsigned kBytesPerPixel = 8;
 
 // Where the information header of the bitmap a stream starts with ends, from the file header
 // and the information header's size field; 0 when they are not those of a bitmap.
@@ -31,7 +40,19 @@ void ReadBitmapFromStream(SpooledSource& stream, std::uint64_t maxPixels) {
     BmpHeader header = ReadBmpHeader(stream);
     ValidateBmpHeader(header);
     CheckBmpPixels(header, maxPixels);
-    stream.ReadUpTo(LayoutOf(header).End());
+    // What the headers say the file holds, but never more than its pixels can need: an endless
+    // stream behind headers that claim gigabytes is refused, a short one read to its end.
+    const auto width = static_cast<std::uint64_t>(std::max<std::int64_t>(header.width, 0));
+    const std::uint64_t height = static_cast<std::uint64_t>(header.Height());
+    const std::uint64_t allowed = InputAllowance(
+        std::max<std::uint64_t>(width, 1) * std::max<std::uint64_t>(height, 1), kBytesPerPixel);
+    const std::uint64_t end = LayoutOf(header).End();
+    stream.ReadUpTo(std::min(end, allowed + 1));
+    if (stream.Size() > allowed) {
+        throw Error::Because(std::string(messages::kBitmapNotValid),
+                             "more data than a picture of " + std::to_string(width) + " x " +
+                                 std::to_string(height) + " pixels can need");
+    }
 }
 
 std::unique_ptr<ByteSource> OpenBitmapStream(int fd, std::uint64_t maxPixels) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/ByteSource.h"
-#include "platform/SourceInput.h"
 #include "platform/Colour.h"
+#include "platform/SourceInput.h"
 
 #include <bit>
 #include <cstdint>

@@ -86,8 +86,7 @@ TEST_P(Browser, ScreenshotShowsThePicturePixelForPixel) {
             // A home of its own: Chromium keeps crash-report settings and a desktop cache
             // there whatever profile it is given.
             "HOME='" + dir.string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
-            "' XDG_CACHE_HOME='" + (dir / "cache").string() + "' timeout 120 '" +
-            QUILTOR_CHROMIUM +
+            "' XDG_CACHE_HOME='" + (dir / "cache").string() + "' timeout 120 '" + QUILTOR_CHROMIUM +
             "' --headless --no-sandbox --disable-gpu --no-first-run"
             " --disable-background-networking --disable-component-update --disable-sync"
             " --hide-scrollbars --force-color-profile=srgb --window-size=500,400"

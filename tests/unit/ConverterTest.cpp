@@ -382,6 +382,35 @@ TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
     // One black run a row.
     const std::string text = Read(page);
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10 + 1000 * 3 + 4);
+
+    // Headers that claim 4 GiB of RLE data for one pixel are read no further than a pixel can
+    // need, past the slack every picture may take.
+    std::fclose(err_);
+    err_ = std::tmpfile();
+    const std::string claim = test::BmpBuilder{
+        .bitCount = 8,
+        .compression = 1,
+        .imageSize = 0xFFFFFFF0,
+        .palette = {0}}.Build();
+    const int claimed = test::InChild([&] {
+        ::alarm(20);
+        int pipe[2];
+        ::pipe(pipe);
+        if (::fork() == 0) {
+            ::close(pipe[0]);
+            const std::string zeros(1 << 16, '\0');
+            ::write(pipe[1], claim.data(), claim.size());
+            while (::write(pipe[1], zeros.data(), zeros.size()) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(pipe[1]);
+        ::dup2(pipe[0], STDIN_FILENO);
+        return Run({"-", "-o", page});
+    });
+    EXPECT_EQ(claimed, 1);
+    EXPECT_EQ(Errors(), "-: Bitmap image is not valid (more data than a picture of 1 x 1 pixels "
+                        "can need)\n");
 }
 
 // An icon holding a PNG cut short, which Qt's reader refuses with libpng's own complaint.
