@@ -2,6 +2,7 @@
 // than the headers say, and the rows it gives, or the refusal, are those of the same bytes read
 // as a file.
 #include "fuzz/AllRows.h"
+#include "fuzz/PipeWriter.h"
 #include "picture/BitmapStream.h"
 #include "picture/BmpRowReader.h"
 
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -37,26 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (::pipe(pipe) != 0) {
         return 0;
     }
-    std::thread writer([&] {
-        for (std::size_t done = 0; done < size;) {
-            const ssize_t wrote = ::write(pipe[1], data + done, size - done);
-            if (wrote <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(wrote);
-        }
-        ::close(pipe[1]);
-    });
     std::unique_ptr<quiltor::ByteSource> stream;
     std::string streamRefusal;
-    const auto fromStream = quiltor::fuzz::AllRows(
-        [&] {
-            stream = quiltor::OpenBitmapStream(pipe[0], kMaxPixels);
-            return quiltor::BitmapRows(*stream, kMaxPixels);
-        },
-        streamRefusal);
-    ::close(pipe[0]);
-    writer.join();
+    std::vector<quiltor::Colour> fromStream;
+    {
+        const quiltor::fuzz::PipeWriter writer(pipe[1], data, size);
+        fromStream = quiltor::fuzz::AllRows(
+            [&] {
+                stream = quiltor::OpenBitmapStream(pipe[0], kMaxPixels);
+                return quiltor::BitmapRows(*stream, kMaxPixels);
+            },
+            streamRefusal);
+        ::close(pipe[0]); // the writer stops at what is not read
+    }
     if (fromStream != fromFile || streamRefusal != fileRefusal) {
         __builtin_trap();
     }

@@ -2,6 +2,7 @@
 // gives every row or refuses with the program's error, within a pixel limit, and no jump of the
 // library passes over the reader's C++ frames. The same bytes through a pipe, read onward from
 // the stream after the signature as standard input is, give the same rows or the same refusal.
+#include "fuzz/PipeWriter.h"
 #include "picture/formats/ReadAheadRows.h"
 #include "platform/Error.h"
 
@@ -9,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -54,24 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (::pipe(pipe) != 0) {
         return 0;
     }
-    std::thread writer([&] {
-        for (std::size_t done = 0; done < size;) {
-            const ssize_t wrote = ::write(pipe[1], data + done, size - done);
-            if (wrote <= 0) {
-                break;
-            }
-            done += static_cast<std::size_t>(wrote);
-        }
-        ::close(pipe[1]);
-    });
     std::string streamRefusal;
     std::vector<quiltor::Colour> fromStream;
     {
-        quiltor::SpooledSource stream(pipe[0]);
-        fromStream = AllRows(stream, &stream, streamRefusal);
+        const quiltor::fuzz::PipeWriter writer(pipe[1], data, size);
+        {
+            quiltor::SpooledSource stream(pipe[0]);
+            fromStream = AllRows(stream, &stream, streamRefusal);
+        }
+        ::close(pipe[0]); // the writer stops at what is not read
     }
-    ::close(pipe[0]);
-    writer.join();
     if (fromStream != fromFile || streamRefusal != fileRefusal) {
         __builtin_trap();
     }

@@ -348,6 +348,27 @@ TEST_F(Converter, ARunNeverReplacesItsOwnPagesOrPictures) {
     EXPECT_EQ(Read(first), RedRedBlue());
 }
 
+// The status of run() in a child whose standard input is a pipe that gives start and then zeros
+// for ever.
+int WithEndlessInput(const std::string& start, const std::function<int()>& run) {
+    return test::InChild([&] {
+        ::alarm(20);
+        int pipe[2];
+        ::pipe(pipe);
+        if (::fork() == 0) {
+            ::close(pipe[0]);
+            const std::string zeros(1 << 16, '\0');
+            ::write(pipe[1], start.data(), start.size());
+            while (::write(pipe[1], zeros.data(), zeros.size()) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(pipe[1]);
+        ::dup2(pipe[0], STDIN_FILENO);
+        return run();
+    });
+}
+
 TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
     // Endless input that is no bitmap is refused after its first bytes; an endless stream after
     // a bitmap's headers is read only as far as the picture they declare.
@@ -362,22 +383,7 @@ TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
     const std::string header =
         test::BmpBuilder{.width = 1000, .height = 1000}.Build().substr(0, 54);
     const std::string page = (dir_ / "page.html").string();
-    const int status = test::InChild([&] {
-        ::alarm(20);
-        int pipe[2];
-        ::pipe(pipe);
-        if (::fork() == 0) {
-            ::close(pipe[0]);
-            const std::string zeros(1 << 16, '\0');
-            ::write(pipe[1], header.data(), header.size());
-            while (::write(pipe[1], zeros.data(), zeros.size()) > 0) {
-            }
-            ::_exit(0);
-        }
-        ::close(pipe[1]);
-        ::dup2(pipe[0], STDIN_FILENO);
-        return Run({"-", "-o", page});
-    });
+    const int status = WithEndlessInput(header, [&] { return Run({"-", "-o", page}); });
     EXPECT_EQ(status, 0) << Errors();
     // One black run a row.
     const std::string text = Read(page);
@@ -392,22 +398,7 @@ TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
         .compression = 1,
         .imageSize = 0xFFFFFFF0,
         .palette = {0}}.Build();
-    const int claimed = test::InChild([&] {
-        ::alarm(20);
-        int pipe[2];
-        ::pipe(pipe);
-        if (::fork() == 0) {
-            ::close(pipe[0]);
-            const std::string zeros(1 << 16, '\0');
-            ::write(pipe[1], claim.data(), claim.size());
-            while (::write(pipe[1], zeros.data(), zeros.size()) > 0) {
-            }
-            ::_exit(0);
-        }
-        ::close(pipe[1]);
-        ::dup2(pipe[0], STDIN_FILENO);
-        return Run({"-", "-o", page});
-    });
+    const int claimed = WithEndlessInput(claim, [&] { return Run({"-", "-o", page}); });
     EXPECT_EQ(claimed, 1);
     EXPECT_EQ(Errors(), "-: Bitmap image is not valid (more data than a picture of 1 x 1 pixels "
                         "can need)\n");
