@@ -1,7 +1,9 @@
 #include "cli/Converter.h"
+#include "conversion/TodayPage.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <getopt.h>
 #include <string_view>
 
@@ -26,6 +28,11 @@ enum LongOnly : int {
     kOutputDir,
     kPixelExact,
     kBackground,
+    kClassic,
+    kFragment,
+    kMerge,
+    kNoMerge,
+    kCell,
     kVersion,
 };
 
@@ -38,6 +45,11 @@ constexpr option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"output-dir", required_argument, nullptr, kOutputDir},
     {"pixel-exact", no_argument, nullptr, kPixelExact},
+    {"classic", no_argument, nullptr, kClassic},
+    {"fragment", no_argument, nullptr, kFragment},
+    {"merge", no_argument, nullptr, kMerge},
+    {"no-merge", no_argument, nullptr, kNoMerge},
+    {"cell", required_argument, nullptr, kCell},
     {"background", required_argument, nullptr, kBackground},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -77,6 +89,19 @@ std::string SetBackground(Options& options, const std::string& value) {
     return "";
 }
 
+// The screen pixels a picture pixel's side shows as: a whole number from 1 to 64.
+std::string SetCell(Options& options, const std::string& value) {
+    int cell = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), cell);
+    if (error != std::errc() || end != value.data() + value.size() || cell < 1 ||
+        cell > conversion::kMaxCell) {
+        return "--cell takes a whole number from 1 to " + std::to_string(conversion::kMaxCell) +
+               ", not '" + value + "'";
+    }
+    options.cell = cell;
+    return "";
+}
+
 // Sets what an option with a value asks; an error text when the value is wrong.
 std::string SetValue(Options& options, int option, std::string value) {
     switch (option) {
@@ -97,6 +122,8 @@ std::string SetValue(Options& options, int option, std::string value) {
         break;
     case kBackground:
         return SetBackground(options, value);
+    case kCell:
+        return SetCell(options, value);
     default: // kBrowser
         if (value != "0" && value != "1" && value != "2") {
             return "--browser takes 0, 1 or 2, not '" + value + "'";
@@ -113,7 +140,8 @@ std::string Refusal(int result, const char* argument) {
     if (result == ':') {
         return name + " needs a value";
     }
-    if (optopt == kPlain || optopt == kPixelExact || optopt == 'h' || optopt == kVersion) {
+    if (optopt == kPlain || optopt == kPixelExact || optopt == 'h' || optopt == kVersion ||
+        optopt == kClassic || optopt == kFragment || optopt == kMerge || optopt == kNoMerge) {
         return name + " takes no value";
     }
     if (optopt != 0) {
@@ -160,6 +188,7 @@ Command ParseArguments(std::span<const char* const> arguments) {
     opterr = 0;
     bool pixelExact = false;
     bool settingsGiven = false;
+    bool todayGiven = false;
     for (int option;
          (option = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
         switch (option) {
@@ -175,12 +204,25 @@ Command ParseArguments(std::span<const char* const> arguments) {
         case kPixelExact:
             pixelExact = true;
             break;
+        case kClassic:
+            options.classic = true;
+            break;
+        case kFragment:
+            options.fragment = true;
+            todayGiven = true;
+            break;
+        case kMerge:
+        case kNoMerge:
+            options.merge = option == kMerge;
+            todayGiven = true;
+            break;
         case ':':
         case '?':
             return usage(Refusal(option, argv[static_cast<std::size_t>(optind) - 1]));
         default:
             settingsGiven =
                 settingsGiven || option == kFill || option == kBrowser || option == kTopRow;
+            todayGiven = todayGiven || option == kCell;
             if (std::string error = SetValue(options, option, optarg); !error.empty()) {
                 return usage(error);
             }
@@ -195,6 +237,13 @@ Command ParseArguments(std::span<const char* const> arguments) {
     if (std::string error = ApplyPixelExact(options, pixelExact, settingsGiven); !error.empty()) {
         return usage(error);
     }
+    // The window's settings make the window's page.
+    options.classic = options.classic || pixelExact || settingsGiven;
+    if (options.classic && todayGiven) {
+        return usage("--fragment, --merge, --no-merge and --cell shape the page for today; "
+                     "--classic, --fill, --browser, --top-row and --pixel-exact make the "
+                     "window's page");
+    }
     if (const std::string error = CheckPictures(options); !error.empty()) {
         return usage(error);
     }
@@ -207,12 +256,27 @@ Turns each picture (.bmp, .png, .jpg, .gif, .webp; .ico, .wmf and .emf are read 
 pixels to convert) into an HTML page whose body is a borderless table of coloured cells. "-" as
 the picture reads a picture from standard input and writes its page to standard output.
 
-  --plain             one cell per pixel (default: one cell per run of equal pixels)
+  quiltor-convert photo.png              a page for today's browsers: photo.html
+  quiltor-convert --fragment logo.png    the table alone, to paste into an e-mail
+  quiltor-convert --cell 8 sprite.gif    pixel art, each pixel 8 x 8 screen pixels
+
+The page for today (the default) shows the picture pixel for pixel in today's browsers and
+e-mail clients: HTML attributes only, rectangles of one colour as one cell, UTF-8.
+  --fragment          the table alone, without the document around it
+  --no-merge          one cell per run of equal pixels in a row (--merge: rectangles, default)
+  --cell=N            each picture pixel as N x N screen pixels, 1 to 64 (default 1)
+
+The window's page, as Quiltor's window writes it (windows-1252, CR LF):
+  --classic           that page, with the window's first settings
   --fill=TEXT         text put inside every coloured cell, as it is (default: none)
   --browser=0|1|2     0 Not Specified, 1 Netscape & IE 3 (adds a top row), 2 IE 4.0 (default 0)
   --top-row=TEXT      text of the top row's cells (default: __)
   --pixel-exact       the fill (and for a run-length page the browser and top row) with which
-                      today's browsers show the picture pixel for pixel
+                      today's browsers show that page pixel for pixel
+  --fill, --browser, --top-row and --pixel-exact make the window's page.
+
+For both:
+  --plain             one cell per pixel (default: one cell per run of equal pixels)
   --background=RRGGBB the colour under transparent pixels of PNG, GIF and WebP pictures
                       (default: FFFFFF, white)
   --name=NAME         the picture's name in the page's title (default: its file name, or stdin)
@@ -222,8 +286,7 @@ the picture reads a picture from standard input and writes its page to standard 
   -h, --help          show this text
       --version       show the version
 
-The page is windows-1252 text with CR LF line ends. Long options may be shortened to any
-unambiguous start.
+Long options may be shortened to any unambiguous start.
 
 Exit status: 0 when every picture was converted, 1 when any failed, 2 for a usage error.
 )";

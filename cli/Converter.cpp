@@ -4,6 +4,7 @@
 #include "cli/RunFiles.h"
 #include "cli/StreamTarget.h"
 #include "conversion/TableWriters.h"
+#include "conversion/TodayPage.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 
@@ -20,6 +21,14 @@ constexpr std::string_view kStandardStreams = "-";
 void WritePage(PictureRows& picture, int fd, const Options& options,
                const conversion::ConversionSettings& settings, Progress& progress) {
     StreamTarget target(picture, fd, options.topRow, progress);
+    if (!options.classic) {
+        conversion::MakeTodayPage(target, {.name = settings.SourceFile,
+                                           .plain = options.plain,
+                                           .merge = options.merge,
+                                           .fragment = options.fragment,
+                                           .cell = options.cell});
+        return;
+    }
     if (options.plain) {
         conversion::MakePlainTable(target, settings);
     } else {

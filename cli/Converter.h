@@ -13,6 +13,10 @@ namespace quiltor::cli {
 
 // "-" as a picture is standard input, whose page goes to standard output.
 struct Options {
+    bool classic = false;                 // the window's page instead of the page for today
+    bool fragment = false;                // the page for today's table alone
+    bool merge = true;                    // the page for today's rectangles of one colour
+    int cell = 1;                         // screen pixels a picture pixel's side shows as
     bool plain = false;                   // one cell per pixel instead of one per run
     std::string fill;                     // text inside every coloured cell
     int browser = 0;                      // index into the browser list; 1 adds the top row

@@ -1,5 +1,6 @@
-// Pages made by quiltor-convert --pixel-exact, rendered by headless Chromium: the screenshot
-// shows the picture pixel for pixel, for a page of a cell per pixel and for a run-length page.
+// Pages made by quiltor-convert, rendered by headless Chromium: the screenshot shows the picture
+// pixel for pixel, for the page for today (a cell per pixel, runs, rectangles, larger cells) at
+// the page's top left, and for the window's page with --pixel-exact inside the body's margin.
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TempDirTest.h"
 
@@ -54,6 +55,23 @@ TestPicture FlatShape() {
     return p;
 }
 
+TestPicture OneRow() {
+    TestPicture p{"row", 13, 1, {}};
+    for (int i = 0; i < p.width; ++i) {
+        p.rgb.push_back(i < 4 ? 0x112233
+                              : static_cast<std::uint32_t>(0x123456 * (i / 3)) & 0xFFFFFF);
+    }
+    return p;
+}
+
+TestPicture OneColumn() {
+    TestPicture p{"column", 1, 9, {}};
+    for (int i = 0; i < p.height; ++i) {
+        p.rgb.push_back(i < 5 ? 0xA0B0C0 : 0x0000FF);
+    }
+    return p;
+}
+
 TestPicture OddWidth() {
     TestPicture p{"odd", 7, 5, {}};
     for (int i = 0; i < p.width * p.height; ++i) {
@@ -62,25 +80,31 @@ TestPicture OddWidth() {
     return p;
 }
 
-class Browser : public ::testing::TestWithParam<bool> {};
+// A kind of page: the converter's options, where the picture starts on the screen, and how many
+// screen pixels a picture pixel's side takes.
+struct PageKind {
+    const char* name;
+    const char* options;
+    int left;
+    int top;
+    int cell;
+};
+
+class Browser : public ::testing::TestWithParam<PageKind> {};
 
 TEST_P(Browser, ScreenshotShowsThePicturePixelForPixel) {
-    const bool plain = GetParam();
-    const fs::path dir =
-        test::UniqueTempDir(std::string("quiltor-browser-") + (plain ? "plain" : "runs"));
+    const PageKind& kind = GetParam();
+    const fs::path dir = test::UniqueTempDir(std::string("quiltor-browser-") + kind.name);
     ASSERT_TRUE(fs::exists(QUILTOR_CHROMIUM)) << "the browser test needs " << QUILTOR_CHROMIUM;
 
-    for (const TestPicture& picture : {Noise(), FlatShape(), OddWidth()}) {
+    for (const TestPicture& picture : {Noise(), FlatShape(), OddWidth(), OneRow(), OneColumn()}) {
         SCOPED_TRACE(picture.name);
         const fs::path bmp = dir / (picture.name + ".bmp");
         std::ofstream(bmp, std::ios::binary) << picture.Bmp();
         const fs::path page = dir / (picture.name + ".html");
         const fs::path shot = dir / (picture.name + ".png");
-        // Run cells span columns that no other cell may start; the run-length page carries a
-        // top row of one-pixel cells that gives every column its width.
-        const std::string convert = std::string("'") + QUILTOR_CONVERT + "' --pixel-exact" +
-                                    (plain ? " --plain" : "") + " -o '" + page.string() + "' '" +
-                                    bmp.string() + "'";
+        const std::string convert = std::string("'") + QUILTOR_CONVERT + "' " + kind.options +
+                                    " -o '" + page.string() + "' '" + bmp.string() + "'";
         ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
         const std::string render =
             // A home of its own: Chromium keeps crash-report settings and a desktop cache
@@ -97,33 +121,45 @@ TEST_P(Browser, ScreenshotShowsThePicturePixelForPixel) {
 
         const QImage screen =
             QImage(QString::fromStdString(shot.string())).convertToFormat(QImage::Format_RGB32);
-        const int left = kBodyMargin;
-        const int top = kBodyMargin + (plain ? 0 : 1); // below the top row
-        ASSERT_GE(screen.width(), left + picture.width);
-        ASSERT_GE(screen.height(), top + picture.height);
+        const int left = kind.left;
+        const int top = kind.top;
+        const int cell = kind.cell;
+        ASSERT_GE(screen.width(), left + picture.width * cell);
+        ASSERT_GE(screen.height(), top + picture.height * cell);
         int wrong = 0;
         std::string first;
-        for (int y = 0; y < picture.height; ++y) {
-            for (int x = 0; x < picture.width; ++x) {
+        for (int y = 0; y < picture.height * cell; ++y) {
+            for (int x = 0; x < picture.width * cell; ++x) {
                 const QRgb shown = screen.pixel(left + x, top + y) & 0xFFFFFF;
                 const std::uint32_t want =
-                    picture.rgb[static_cast<std::size_t>(y * picture.width + x)];
+                    picture.rgb[static_cast<std::size_t>(y / cell * picture.width + x / cell)];
                 if (shown != want && wrong++ == 0) {
                     first = std::to_string(x) + "," + std::to_string(y);
                 }
             }
         }
         EXPECT_EQ(wrong, 0) << "first wrong pixel at " << first;
-        // Nothing of the table spills beyond the picture: the pixels right of it are the page's.
-        EXPECT_EQ(screen.pixel(left + picture.width, top) & 0xFFFFFF, 0xFFFFFFu);
+        // Nothing of the table spills beyond the picture: the pixels right of and below it are
+        // the page's.
+        EXPECT_EQ(screen.pixel(left + picture.width * cell, top) & 0xFFFFFF, 0xFFFFFFu);
+        EXPECT_EQ(screen.pixel(left, top + picture.height * cell) & 0xFFFFFF, 0xFFFFFFu);
     }
     if (!HasFailure()) {
         fs::remove_all(dir);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PlainAndRuns, Browser, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "plain" : "runs"; });
+INSTANTIATE_TEST_SUITE_P(
+    Pages, Browser,
+    ::testing::Values(
+        PageKind{"today_plain", "--plain", 0, 0, 1}, PageKind{"today_runs", "--no-merge", 0, 0, 1},
+        PageKind{"today_merged", "", 0, 0, 1}, PageKind{"today_cells", "--cell 3", 0, 0, 3},
+        PageKind{"today_merged_cells", "--cell 2", 0, 0, 2},
+        // The window's page inside the body's margin; the run-length page below
+        // its top row of one-pixel cells, which gives every column its width.
+        PageKind{"classic_plain", "--pixel-exact --plain", kBodyMargin, kBodyMargin, 1},
+        PageKind{"classic_runs", "--pixel-exact", kBodyMargin, kBodyMargin + 1, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quiltor

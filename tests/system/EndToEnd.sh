@@ -205,7 +205,7 @@ xdotool type --delay 10 "typed"
 keys ctrl+s
 choose "Save As" "$work/window1.html"
 written "$work/window1.html"
-"$bin/quiltor-convert" -o "$work/convert1.html" "$work/photo.bmp"
+"$bin/quiltor-convert" --classic -o "$work/convert1.html" "$work/photo.bmp"
 printf 'typed' >>"$work/convert1.html"
 cmp "$work/window1.html" "$work/convert1.html" || fail "the first page differs"
 # Select All offers the page to other programs as the X11 selection.

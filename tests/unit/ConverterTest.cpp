@@ -52,7 +52,7 @@ std::string Document(const std::string& name, const std::vector<std::string>& ro
 
 TEST_F(Converter, WritesTheDocumentBesideThePictureByteForByte) {
     const std::string picture = Write("Logo.BMP", RedRedBlue());
-    EXPECT_EQ(Run({picture}), 0);
+    EXPECT_EQ(Run({"--classic", picture}), 0);
     EXPECT_EQ(Read((dir_ / "Logo.html").string()),
               Document("Logo.BMP",
                        {" <TR>", "  <TD WIDTH=\"2\" COLSPAN=\"2\" BGCOLOR=\"#FF0000\"></TD>",
@@ -258,7 +258,7 @@ TEST_F(Converter, APictureFromAPipeGoesToStandardOutput) {
     // As in: convert photo.png bmp:- | quiltor-convert - > photo.html
     const std::string picture = Write("p.bmp", RedRedBlue());
     const std::string named = (dir_ / "named.html").string();
-    ASSERT_EQ(Run({"--plain", "--name", "stdin", "-o", named, picture}), 0);
+    ASSERT_EQ(Run({"--classic", "--plain", "--name", "stdin", "-o", named, picture}), 0);
     const std::string page = (dir_ / "page.html").string();
     const auto fromPipe = [&](std::vector<std::string> arguments) {
         return test::InChild([&] {
@@ -267,14 +267,14 @@ TEST_F(Converter, APictureFromAPipeGoesToStandardOutput) {
             return Run(std::move(arguments));
         });
     };
-    EXPECT_EQ(fromPipe({"--plain", "-"}), 0);
+    EXPECT_EQ(fromPipe({"--classic", "--plain", "-"}), 0);
     EXPECT_EQ(Read(page), Read(named));
 
     // --name gives the title another name, for a pipe as for a file.
-    EXPECT_EQ(fromPipe({"--name", "C:\\pics\\logo.bmp", "-"}), 0);
+    EXPECT_EQ(fromPipe({"--classic", "--name", "C:\\pics\\logo.bmp", "-"}), 0);
     EXPECT_NE(Read(page).find("<TITLE> Conversion of logo.bmp to HTML table</TITLE>"),
               std::string::npos);
-    ASSERT_EQ(Run({"--name", "other.bmp", "-o", named, picture}), 0);
+    ASSERT_EQ(Run({"--classic", "--name", "other.bmp", "-o", named, picture}), 0);
     EXPECT_NE(Read(named).find("<TITLE> Conversion of other.bmp to HTML table</TITLE>"),
               std::string::npos);
 
@@ -325,7 +325,7 @@ TEST_F(Converter, ARunNeverReplacesItsOwnPagesOrPictures) {
     EXPECT_EQ(Run({"--output-dir", out, first, second, other}), 1);
     EXPECT_EQ(Errors(),
               second + ": its page " + out + "/x.html would replace the page of " + first + ".\n");
-    EXPECT_NE(Read(out + "/x.html").find("#FF0000"), std::string::npos);
+    EXPECT_NE(Read(out + "/x.html").find("#ff0000"), std::string::npos);
     EXPECT_TRUE(fs::exists(dir_ / "out" / "y.html"));
     std::fclose(err_);
     err_ = std::tmpfile();
@@ -383,7 +383,9 @@ TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
     const std::string header =
         test::BmpBuilder{.width = 1000, .height = 1000}.Build().substr(0, 54);
     const std::string page = (dir_ / "page.html").string();
-    const int status = WithEndlessInput(header, [&] { return Run({"-", "-o", page}); });
+    const int status = WithEndlessInput(header, [&] {
+        return Run({"--classic", "-", "-o", page});
+    });
     EXPECT_EQ(status, 0) << Errors();
     // One black run a row.
     const std::string text = Read(page);

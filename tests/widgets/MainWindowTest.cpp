@@ -404,6 +404,7 @@ TEST_F(MainWindow, SaveWritesTheConvertersBytesUnderTheNameChosen) {
     Main().Save1->trigger();
 
     cli::Options options;
+    options.classic = true;
     options.plain = true;
     options.output = (dir_ / "converted.html").string();
     options.pictures = {picture};

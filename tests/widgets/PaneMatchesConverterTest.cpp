@@ -56,6 +56,7 @@ TEST_F(PaneMatchesConverter, SameBytesForTheSameSettings) {
         pane.Lines().SaveToFile(saved);
 
         cli::Options options;
+        options.classic = true;
         options.plain = c.plain;
         options.fill = c.fill;
         options.browser = c.browser;

@@ -1,0 +1,130 @@
+// Any small picture, from the fuzz input, as the page for today: laid out as a browser lays out a
+// table (each cell in the first column its row leaves free, spanning its columns and rows), the
+// page's cells cover every pixel once, in the pixel's colour, and every row has a cell of its own.
+#include "conversion/TodayPage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using quiltor::Colour;
+
+// A picture of up to 16 x 16 pixels in up to 4 colours, so that runs and rectangles abound.
+class FuzzPicture final : public quiltor::conversion::SavedTextTarget {
+public:
+    FuzzPicture(const std::uint8_t* data, std::size_t size) {
+        if (size < 2) {
+            return;
+        }
+        width_ = data[0] % 17;
+        height_ = data[1] % 17;
+        for (int i = 0; i < width_ * height_; ++i) {
+            const std::size_t at = 2 + static_cast<std::size_t>(i);
+            pixels_.push_back(at < size ? Colour{data[at] % 4u} * 0x3F1F0Fu : 0);
+        }
+    }
+    int PictureWidth() const override { return width_; }
+    int PictureHeight() const override { return height_; }
+    void ReadRow(int y, int firstColumn, std::span<Colour> out) override {
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            out[i] = Pixel(firstColumn + static_cast<int>(i), y);
+        }
+    }
+    std::string TopRowText() override { return ""; }
+    void ColumnProgress(int) override {}
+    void RowProgress(int) override {}
+    void Finished() override {}
+    std::span<char> TextSpace(std::size_t atLeast) override {
+        room_.resize(atLeast);
+        return room_;
+    }
+    void TextDone(std::size_t bytes) override { page_.append(room_.data(), bytes); }
+
+    Colour Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
+    const std::string& Page() const { return page_; }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<Colour> pixels_;
+    std::string room_;
+    std::string page_;
+};
+
+// The number after name= in a cell's text, or 1.
+int Attribute(const std::string& cell, const std::string& name) {
+    const auto at = cell.find(" " + name + "=");
+    return at == std::string::npos ? 1 : std::atoi(cell.c_str() + at + name.size() + 2);
+}
+
+Colour CellColour(const std::string& cell) {
+    const auto at = cell.find("bgcolor=#");
+    if (at == std::string::npos) {
+        __builtin_trap();
+    }
+    const unsigned long rgb = std::strtoul(cell.substr(at + 9, 6).c_str(), nullptr, 16);
+    return static_cast<Colour>((rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzPicture picture(data, size);
+    const quiltor::conversion::TodaySettings settings{
+        .name = "p", .plain = size > 2 && data[2] % 5 == 0, .merge = size > 2 && data[2] % 3 != 0};
+    quiltor::conversion::MakeTodayPage(picture, settings);
+
+    const int width = picture.PictureWidth();
+    const int height = picture.PictureHeight();
+    std::vector<int> covered(static_cast<std::size_t>(width * height), 0);
+    int y = -1;
+    int cellsInRow = 0;
+    std::size_t at = 0;
+    const std::string& page = picture.Page();
+    while ((at = page.find("<t", at)) != std::string::npos) {
+        const std::size_t end = page.find('>', at);
+        const std::string tag = page.substr(at, end - at);
+        at = end;
+        if (tag.rfind("<tr", 0) == 0) {
+            if (y >= 0 && width > 0 && cellsInRow == 0) {
+                __builtin_trap(); // a row without a cell of its own has no height
+            }
+            ++y;
+            cellsInRow = 0;
+            continue;
+        }
+        if (tag.rfind("<td", 0) != 0) {
+            continue;
+        }
+        ++cellsInRow;
+        int x = 0;
+        while (x < width && covered[static_cast<std::size_t>(y * width + x)] != 0) {
+            ++x;
+        }
+        const int columns = Attribute(tag, "colspan");
+        const int rows = Attribute(tag, "rowspan");
+        const Colour colour = CellColour(tag);
+        for (int dy = 0; dy < rows; ++dy) {
+            for (int dx = 0; dx < columns; ++dx) {
+                if (x + dx >= width || y + dy >= height ||
+                    ++covered[static_cast<std::size_t>((y + dy) * width + x + dx)] != 1 ||
+                    picture.Pixel(x + dx, y + dy) != colour) {
+                    __builtin_trap();
+                }
+            }
+        }
+    }
+    if (y + 1 != height || (height > 0 && width > 0 && cellsInRow == 0)) {
+        __builtin_trap();
+    }
+    for (const int count : covered) {
+        if (count != 1) {
+            __builtin_trap();
+        }
+    }
+    return 0;
+}
