@@ -18,21 +18,33 @@ namespace {
 
 constexpr std::string_view kStandardStreams = "-";
 
-void WritePage(PictureRows& picture, int fd, const Options& options,
-               const conversion::ConversionSettings& settings, Progress& progress) {
+// Browsers take seconds to show a table of more cells than this.
+constexpr std::uint64_t kCellsToNote = 100'000;
+
+// Returns the number of cells of a page for today, 0 for the window's page.
+std::uint64_t WritePage(PictureRows& picture, int fd, const Options& options,
+                        const conversion::ConversionSettings& settings, Progress& progress) {
     StreamTarget target(picture, fd, options.topRow, progress);
     if (!options.classic) {
-        conversion::MakeTodayPage(target, {.name = settings.SourceFile,
-                                           .plain = options.plain,
-                                           .merge = options.merge,
-                                           .fragment = options.fragment,
-                                           .cell = options.cell});
-        return;
+        return conversion::MakeTodayPage(target, {.name = settings.SourceFile,
+                                                  .plain = options.plain,
+                                                  .merge = options.merge,
+                                                  .fragment = options.fragment,
+                                                  .cell = options.cell});
     }
     if (options.plain) {
         conversion::MakePlainTable(target, settings);
     } else {
         conversion::MakeCompressedTable(target, settings);
+    }
+    return 0;
+}
+
+// On a terminal, a page that a browser takes seconds to show says so.
+void NoteManyCells(std::FILE* err, bool terminal, const std::string& picture, std::uint64_t cells) {
+    if (terminal && cells > kCellsToNote) {
+        std::fprintf(err, "%s: note: %llu cells, which a browser takes seconds to show\n",
+                     picture.c_str(), static_cast<unsigned long long>(cells));
     }
 }
 
@@ -66,15 +78,19 @@ void ConvertOne(const std::string& picturePath, const Options& options, RunFiles
                                                                              : picturePath,
                                                   .FillChars = options.fill,
                                                   .BrowserIndex = options.browser};
-    Progress progress(err, fromInput ? "stdin" : picturePath, picture.Height(), progressWanted);
-    if (output == kStandardStreams) {
-        WritePage(picture, STDOUT_FILENO, options, settings, progress);
-        return;
+    std::uint64_t cells = 0;
+    {
+        Progress progress(err, fromInput ? "stdin" : picturePath, picture.Height(), progressWanted);
+        if (output == kStandardStreams) {
+            cells = WritePage(picture, STDOUT_FILENO, options, settings, progress);
+        } else {
+            AtomicFile file(output);
+            cells = WritePage(picture, file.Descriptor(), options, settings, progress);
+            file.Commit();
+            runFiles.PageWritten(picturePath, output);
+        }
     }
-    AtomicFile file(output);
-    WritePage(picture, file.Descriptor(), options, settings, progress);
-    file.Commit();
-    runFiles.PageWritten(picturePath, output);
+    NoteManyCells(err, progressWanted, picturePath, cells);
 }
 
 } // namespace

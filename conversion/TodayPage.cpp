@@ -66,6 +66,7 @@ public:
         Append("</table>\n");
         target_.Finished();
     }
+    std::uint64_t Cells() const { return cells_; }
 
 private:
     void Append(std::string_view text) {
@@ -165,7 +166,8 @@ private:
         return heightOnCell ? "<tr>" : "<tr style=height:" + cell_ + "px>";
     }
 
-    void AppendCell(std::string& line, const CellRect& cell, bool height) const {
+    void AppendCell(std::string& line, const CellRect& cell, bool height) {
+        ++cells_;
         line += "<td";
         if (const int columns = cell.right - cell.left; columns > 1) {
             line += " colspan=" + std::to_string(columns);
@@ -186,12 +188,15 @@ private:
     int width_;
     int height_;
     std::string cell_;
+    std::uint64_t cells_ = 0;
 };
 
 } // namespace
 
-void MakeTodayPage(SavedTextTarget& target, const TodaySettings& settings) {
-    TodayWriter(target, settings).Write();
+std::uint64_t MakeTodayPage(SavedTextTarget& target, const TodaySettings& settings) {
+    TodayWriter writer(target, settings);
+    writer.Write();
+    return writer.Cells();
 }
 
 } // namespace quiltor::conversion

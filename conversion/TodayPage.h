@@ -2,6 +2,7 @@
 
 #include "conversion/TableTarget.h"
 
+#include <cstdint>
 #include <string>
 
 namespace quiltor::conversion {
@@ -20,6 +21,7 @@ inline constexpr int kMaxCell = 64;
 // attributes and inline styles only, colours as six digits, sizes given once (the columns' width
 // in one col, a row's height on its first cell), no optional end tags, a table row a line. UTF-8
 // with LF line ends; a whole document with the picture's name as title unless a fragment.
-void MakeTodayPage(SavedTextTarget& target, const TodaySettings& settings);
+// Returns the number of cells written.
+std::uint64_t MakeTodayPage(SavedTextTarget& target, const TodaySettings& settings);
 
 } // namespace quiltor::conversion

@@ -80,22 +80,51 @@ TestPicture OddWidth() {
     return p;
 }
 
-// A kind of page: the converter's options, where the picture starts on the screen, and how many
-// screen pixels a picture pixel's side takes.
+enum class Renderer { Chromium, Firefox };
+
+// A kind of page: the converter's options, where the picture starts on the screen, how many
+// screen pixels a picture pixel's side takes, and the browser that shows it.
 struct PageKind {
     const char* name;
     const char* options;
     int left;
     int top;
     int cell;
+    Renderer renderer = Renderer::Chromium;
 };
+
+// The command that has the browser take a screenshot of the page, with a home and a profile of
+// its own in dir: both browsers keep settings and caches there whatever profile they are given.
+std::string RenderCommand(Renderer renderer, const fs::path& dir, const std::string& name,
+                          const fs::path& page, const fs::path& shot) {
+    const std::string environment = "HOME='" + dir.string() + "' XDG_CONFIG_HOME='" +
+                                    (dir / "config").string() + "' XDG_CACHE_HOME='" +
+                                    (dir / "cache").string() + "' timeout 120 ";
+    const std::string log = " >'" + (dir / "browser.log").string() + "' 2>&1";
+    const fs::path profile = dir / ("profile-" + name);
+    if (renderer == Renderer::Firefox) {
+        fs::create_directories(profile);
+        return environment + "'" + QUILTOR_FIREFOX + "' --headless --no-remote --profile '" +
+               profile.string() + "' --window-size=500,400 --screenshot '" + shot.string() +
+               "' 'file://" + page.string() + "'" + log;
+    }
+    return environment + "'" + QUILTOR_CHROMIUM +
+           "' --headless --no-sandbox --disable-gpu --no-first-run"
+           " --disable-background-networking --disable-component-update --disable-sync"
+           " --hide-scrollbars --force-color-profile=srgb --window-size=500,400"
+           " --user-data-dir='" +
+           profile.string() + "' --screenshot='" + shot.string() + "' 'file://" + page.string() +
+           "'" + log;
+}
 
 class Browser : public ::testing::TestWithParam<PageKind> {};
 
 TEST_P(Browser, ScreenshotShowsThePicturePixelForPixel) {
     const PageKind& kind = GetParam();
     const fs::path dir = test::UniqueTempDir(std::string("quiltor-browser-") + kind.name);
-    ASSERT_TRUE(fs::exists(QUILTOR_CHROMIUM)) << "the browser test needs " << QUILTOR_CHROMIUM;
+    for (const char* browser : {QUILTOR_CHROMIUM, QUILTOR_FIREFOX}) {
+        ASSERT_TRUE(fs::exists(browser)) << "the browser test needs " << browser;
+    }
 
     for (const TestPicture& picture : {Noise(), FlatShape(), OddWidth(), OneRow(), OneColumn()}) {
         SCOPED_TRACE(picture.name);
@@ -106,17 +135,7 @@ TEST_P(Browser, ScreenshotShowsThePicturePixelForPixel) {
         const std::string convert = std::string("'") + QUILTOR_CONVERT + "' " + kind.options +
                                     " -o '" + page.string() + "' '" + bmp.string() + "'";
         ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
-        const std::string render =
-            // A home of its own: Chromium keeps crash-report settings and a desktop cache
-            // there whatever profile it is given.
-            "HOME='" + dir.string() + "' XDG_CONFIG_HOME='" + (dir / "config").string() +
-            "' XDG_CACHE_HOME='" + (dir / "cache").string() + "' timeout 120 '" + QUILTOR_CHROMIUM +
-            "' --headless --no-sandbox --disable-gpu --no-first-run"
-            " --disable-background-networking --disable-component-update --disable-sync"
-            " --hide-scrollbars --force-color-profile=srgb --window-size=500,400"
-            " --user-data-dir='" +
-            (dir / ("profile-" + picture.name)).string() + "' --screenshot='" + shot.string() +
-            "' 'file://" + page.string() + "' >'" + (dir / "chromium.log").string() + "' 2>&1";
+        const std::string render = RenderCommand(kind.renderer, dir, picture.name, page, shot);
         ASSERT_EQ(std::system(render.c_str()), 0) << render;
 
         const QImage screen =
@@ -149,17 +168,25 @@ TEST_P(Browser, ScreenshotShowsThePicturePixelForPixel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pages, Browser,
-    ::testing::Values(
-        PageKind{"today_plain", "--plain", 0, 0, 1}, PageKind{"today_runs", "--no-merge", 0, 0, 1},
-        PageKind{"today_merged", "", 0, 0, 1}, PageKind{"today_cells", "--cell 3", 0, 0, 3},
-        PageKind{"today_merged_cells", "--cell 2", 0, 0, 2},
-        // The window's page inside the body's margin; the run-length page below
-        // its top row of one-pixel cells, which gives every column its width.
-        PageKind{"classic_plain", "--pixel-exact --plain", kBodyMargin, kBodyMargin, 1},
-        PageKind{"classic_runs", "--pixel-exact", kBodyMargin, kBodyMargin + 1, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+const PageKind kPages[] = {
+    // The page for today, at the page's top left, in both browsers.
+    {"today_plain", "--plain", 0, 0, 1},
+    {"today_runs", "--no-merge", 0, 0, 1},
+    {"today_merged", "", 0, 0, 1},
+    {"today_cells", "--cell 3", 0, 0, 3},
+    {"today_merged_cells", "--cell 2", 0, 0, 2},
+    {"firefox_today_plain", "--plain", 0, 0, 1, Renderer::Firefox},
+    {"firefox_today_runs", "--no-merge", 0, 0, 1, Renderer::Firefox},
+    {"firefox_today_merged", "", 0, 0, 1, Renderer::Firefox},
+    {"firefox_today_merged_cells", "--cell 3", 0, 0, 3, Renderer::Firefox},
+    // The window's page inside the body's margin; the run-length page below its top row of
+    // one-pixel cells, which gives every column its width.
+    {"classic_plain", "--pixel-exact --plain", kBodyMargin, kBodyMargin, 1},
+    {"classic_runs", "--pixel-exact", kBodyMargin, kBodyMargin + 1, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pages, Browser, ::testing::ValuesIn(kPages),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace quiltor

@@ -115,6 +115,28 @@ TEST_F(Today, OptionsOfBothPagesDoNotMix) {
     }
 }
 
+TEST_F(Today, APageOfManyCellsIsNotedOnATerminal) {
+    // 400 x 300 pixels of no two neighbours alike: 120,000 cells.
+    Rows checks(300, std::vector<std::uint32_t>(400));
+    for (std::size_t y = 0; y < checks.size(); ++y) {
+        for (std::size_t x = 0; x < checks[y].size(); ++x) {
+            checks[y][x] = (x + y) % 2 == 0 ? A : B;
+        }
+    }
+    const std::string picture = Write("checks.bmp", test::BmpBuilder::Rows24(checks));
+    cli::Options options;
+    options.output = "/dev/null";
+    options.pictures = {picture};
+    for (const bool terminal : {false, true}) {
+        ASSERT_EQ(cli::Convert(options, err_, terminal), 0);
+    }
+    const std::string note =
+        picture + ": note: 120000 cells, which a browser takes seconds to show\n";
+    const std::string errors = Errors();
+    EXPECT_NE(errors.find(note), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(note), errors.rfind(note)); // once: not when no terminal reads it
+}
+
 TEST_F(Today, PagesAreValidHtml) {
     std::mt19937 random(3);
     Rows noise(23, std::vector<std::uint32_t>(31));
