@@ -7,7 +7,7 @@ set(QUILTOR_LAYERS
     picture/formats # PNG, JPEG, GIF and WebP through their libraries, for the converter
     picture/icons # the icon reader, Qt's, a shared library loaded by the converter when needed
     rtf           # rich text read from and written to RTF
-    conversion    # colour codes and the two table writers
+    conversion    # colour codes, the table writers, the page for today and its shaping
     widgets       # the controls and dialogs the windows are built from
     document      # the text pane, file information and the save name
     ui            # the two windows and the program

@@ -18,6 +18,10 @@ namespace {
 // The fill and top-row text that make every cell one screen pixel in today's browsers.
 constexpr const char* kOnePixel = R"(<div style="width:1px;height:1px"></div>)";
 
+// The largest side and factor a picture is resampled to or by.
+constexpr int kMaxSide = 65535;
+constexpr int kMaxScale = 64;
+
 // Long options without a short form are told apart by these values.
 enum LongOnly : int {
     kPlain = 256,
@@ -33,6 +37,9 @@ enum LongOnly : int {
     kMerge,
     kNoMerge,
     kCell,
+    kWidth,
+    kHeight,
+    kScale,
     kVersion,
 };
 
@@ -50,6 +57,9 @@ constexpr option kLongOptions[] = {
     {"merge", no_argument, nullptr, kMerge},
     {"no-merge", no_argument, nullptr, kNoMerge},
     {"cell", required_argument, nullptr, kCell},
+    {"width", required_argument, nullptr, kWidth},
+    {"height", required_argument, nullptr, kHeight},
+    {"scale", required_argument, nullptr, kScale},
     {"background", required_argument, nullptr, kBackground},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -102,6 +112,32 @@ std::string SetCell(Options& options, const std::string& value) {
     return "";
 }
 
+// A side of the resampled picture: a whole number of pixels from 1 to 65535.
+std::string SetSide(std::optional<int>& side, const std::string& option, const std::string& value) {
+    int pixels = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), pixels);
+    if (error != std::errc() || end != value.data() + value.size() || pixels < 1 ||
+        pixels > kMaxSide) {
+        return option + " takes a whole number of pixels from 1 to " + std::to_string(kMaxSide) +
+               ", not '" + value + "'";
+    }
+    side = pixels;
+    return "";
+}
+
+// The factor the picture is resampled by: above 0, at most 64.
+std::string SetScale(Options& options, const std::string& value) {
+    double factor = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), factor);
+    if (error != std::errc() || end != value.data() + value.size() || !(factor > 0) ||
+        factor > kMaxScale) {
+        return "--scale takes a factor above 0 and at most " + std::to_string(kMaxScale) +
+               ", such as 0.5, not '" + value + "'";
+    }
+    options.scale = factor;
+    return "";
+}
+
 // Sets what an option with a value asks; an error text when the value is wrong.
 std::string SetValue(Options& options, int option, std::string value) {
     switch (option) {
@@ -124,6 +160,12 @@ std::string SetValue(Options& options, int option, std::string value) {
         return SetBackground(options, value);
     case kCell:
         return SetCell(options, value);
+    case kWidth:
+    case kHeight:
+        return SetSide(option == kWidth ? options.width : options.height,
+                       option == kWidth ? "--width" : "--height", value);
+    case kScale:
+        return SetScale(options, value);
     default: // kBrowser
         if (value != "0" && value != "1" && value != "2") {
             return "--browser takes 0, 1 or 2, not '" + value + "'";
@@ -222,7 +264,8 @@ Command ParseArguments(std::span<const char* const> arguments) {
         default:
             settingsGiven =
                 settingsGiven || option == kFill || option == kBrowser || option == kTopRow;
-            todayGiven = todayGiven || option == kCell;
+            todayGiven = todayGiven || option == kCell || option == kWidth || option == kHeight ||
+                         option == kScale;
             if (std::string error = SetValue(options, option, optarg); !error.empty()) {
                 return usage(error);
             }
@@ -237,10 +280,14 @@ Command ParseArguments(std::span<const char* const> arguments) {
     if (std::string error = ApplyPixelExact(options, pixelExact, settingsGiven); !error.empty()) {
         return usage(error);
     }
+    if (options.scale && (options.width || options.height)) {
+        return usage("--scale cannot go with --width or --height");
+    }
     // The window's settings make the window's page.
     options.classic = options.classic || pixelExact || settingsGiven;
     if (options.classic && todayGiven) {
-        return usage("--fragment, --merge, --no-merge and --cell shape the page for today; "
+        return usage("--fragment, --merge, --no-merge, --cell, --width, --height and --scale "
+                     "shape the page for today; "
                      "--classic, --fill, --browser, --top-row and --pixel-exact make the "
                      "window's page");
     }
@@ -265,6 +312,10 @@ e-mail clients: HTML attributes only, rectangles of one colour as one cell, UTF-
   --fragment          the table alone, without the document around it
   --no-merge          one cell per run of equal pixels in a row (--merge: rectangles, default)
   --cell=N            each picture pixel as N x N screen pixels, 1 to 64 (default 1)
+  --width=W, --height=H
+                      the picture resampled (Lanczos) to W or H pixels, the aspect kept when
+                      one is given
+  --scale=F           the picture resampled by the factor F (0.5: half as wide and high)
 
 The window's page, as Quiltor's window writes it (windows-1252, CR LF):
   --classic           that page, with the window's first settings

@@ -3,12 +3,16 @@
 #include "cli/PictureRows.h"
 #include "cli/RunFiles.h"
 #include "cli/StreamTarget.h"
+#include "conversion/Resampler.h"
 #include "conversion/TableWriters.h"
 #include "conversion/TodayPage.h"
+#include "picture/BitmapDecoder.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <filesystem>
 #include <unistd.h>
 
@@ -21,16 +25,53 @@ constexpr std::string_view kStandardStreams = "-";
 // Browsers take seconds to show a table of more cells than this.
 constexpr std::uint64_t kCellsToNote = 100'000;
 
+// The size the options resample a picture to, if they do: a side given alone keeps the aspect;
+// no side is less than one pixel. Raises when the result passes the pixel limit.
+std::optional<std::pair<int, int>> ResampledSize(int width, int height, const Options& options) {
+    if ((!options.scale && !options.width && !options.height) || width == 0 || height == 0) {
+        return std::nullopt;
+    }
+    const auto side = [](double pixels) {
+        return static_cast<std::int64_t>(std::max(1.0, std::round(pixels)));
+    };
+    std::int64_t newWidth = width;
+    std::int64_t newHeight = height;
+    if (options.scale) {
+        newWidth = side(width * *options.scale);
+        newHeight = side(height * *options.scale);
+    } else {
+        newWidth = options.width ? *options.width
+                                 : side(static_cast<double>(width) * *options.height / height);
+        newHeight = options.height ? *options.height
+                                   : side(static_cast<double>(height) * *options.width / width);
+    }
+    if (newWidth > INT_MAX || newHeight > INT_MAX ||
+        static_cast<std::uint64_t>(newWidth) * static_cast<std::uint64_t>(newHeight) >
+            kMaxBitmapPixels) {
+        throw Error("the picture resampled would be larger than " +
+                    std::to_string(kMaxBitmapPixels) + " pixels");
+    }
+    if (newWidth == width && newHeight == height) {
+        return std::nullopt;
+    }
+    return std::pair{static_cast<int>(newWidth), static_cast<int>(newHeight)};
+}
+
 // Returns the number of cells of a page for today, 0 for the window's page.
 std::uint64_t WritePage(PictureRows& picture, int fd, const Options& options,
                         const conversion::ConversionSettings& settings, Progress& progress) {
     StreamTarget target(picture, fd, options.topRow, progress);
     if (!options.classic) {
-        return conversion::MakeTodayPage(target, {.name = settings.SourceFile,
-                                                  .plain = options.plain,
-                                                  .merge = options.merge,
-                                                  .fragment = options.fragment,
-                                                  .cell = options.cell});
+        const conversion::TodaySettings today{.name = settings.SourceFile,
+                                              .plain = options.plain,
+                                              .merge = options.merge,
+                                              .fragment = options.fragment,
+                                              .cell = options.cell};
+        if (const auto size = ResampledSize(picture.Width(), picture.Height(), options)) {
+            conversion::ResampledTarget resampled(target, size->first, size->second);
+            return conversion::MakeTodayPage(resampled, today);
+        }
+        return conversion::MakeTodayPage(target, today);
     }
     if (options.plain) {
         conversion::MakePlainTable(target, settings);

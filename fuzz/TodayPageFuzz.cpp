@@ -1,11 +1,14 @@
-// Any small picture, from the fuzz input, as the page for today: laid out as a browser lays out a
-// table (each cell in the first column its row leaves free, spanning its columns and rows), the
-// page's cells cover every pixel once, in the pixel's colour, and every row has a cell of its own.
+// Any small picture, from the fuzz input, as the page for today, resampled to another small size
+// or not: laid out as a browser lays out a table (each cell in the first column its row leaves
+// free, spanning its columns and rows), the page's cells cover every pixel of the shaped picture
+// once, in the pixel's colour, and every row has a cell of its own.
+#include "conversion/Resampler.h"
 #include "conversion/TodayPage.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,14 +75,32 @@ Colour CellColour(const std::string& cell) {
 
 } // namespace
 
+// The colour of pixel (x, y) of what the page shows.
+Colour Shown(quiltor::conversion::TableJob& shown, int x, int y) {
+    Colour colour = 0;
+    shown.ReadRow(y, x, std::span(&colour, 1));
+    return colour;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzPicture picture(data, size);
     const quiltor::conversion::TodaySettings settings{
         .name = "p", .plain = size > 2 && data[2] % 5 == 0, .merge = size > 2 && data[2] % 3 != 0};
-    quiltor::conversion::MakeTodayPage(picture, settings);
+    // A byte past the picture's asks for a size between 1 x 1 and 24 x 24 to resample it to.
+    const std::size_t resize = 2 + static_cast<std::size_t>(picture.PictureWidth()) *
+                                       static_cast<std::size_t>(picture.PictureHeight());
+    std::unique_ptr<quiltor::conversion::ResampledTarget> resampled;
+    if (resize + 1 < size && data[resize] % 2 == 1 && picture.PictureWidth() > 0 &&
+        picture.PictureHeight() > 0) {
+        resampled = std::make_unique<quiltor::conversion::ResampledTarget>(
+            picture, 1 + data[resize] / 2 % 24, 1 + data[resize + 1] % 24);
+    }
+    quiltor::conversion::SavedTextTarget& shown =
+        resampled ? static_cast<quiltor::conversion::SavedTextTarget&>(*resampled) : picture;
+    quiltor::conversion::MakeTodayPage(shown, settings);
 
-    const int width = picture.PictureWidth();
-    const int height = picture.PictureHeight();
+    const int width = shown.PictureWidth();
+    const int height = shown.PictureHeight();
     std::vector<int> covered(static_cast<std::size_t>(width * height), 0);
     int y = -1;
     int cellsInRow = 0;
@@ -112,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int dx = 0; dx < columns; ++dx) {
                 if (x + dx >= width || y + dy >= height ||
                     ++covered[static_cast<std::size_t>((y + dy) * width + x + dx)] != 1 ||
-                    picture.Pixel(x + dx, y + dy) != colour) {
+                    Shown(shown, x + dx, y + dy) != colour) {
                     __builtin_trap();
                 }
             }

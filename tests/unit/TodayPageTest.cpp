@@ -4,8 +4,10 @@
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ConverterTest.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <tuple>
 
 namespace quiltor {
 namespace {
@@ -109,9 +111,74 @@ TEST_F(Today, OptionsOfBothPagesDoNotMix) {
           {"quiltor-convert", "--cell", "0", "p.bmp"},
           {"quiltor-convert", "--cell", "65", "p.bmp"},
           {"quiltor-convert", "--cell", "2x", "p.bmp"},
-          {"quiltor-convert", "--fragment=yes", "p.bmp"}}) {
+          {"quiltor-convert", "--fragment=yes", "p.bmp"},
+          {"quiltor-convert", "--width", "0", "p.bmp"},
+          {"quiltor-convert", "--height", "65536", "p.bmp"},
+          {"quiltor-convert", "--scale", "0", "p.bmp"},
+          {"quiltor-convert", "--scale", "65", "p.bmp"},
+          {"quiltor-convert", "--scale", "half", "p.bmp"},
+          {"quiltor-convert", "--scale", "2", "--width", "3", "p.bmp"},
+          {"quiltor-convert", "--classic", "--width", "3", "p.bmp"}}) {
         EXPECT_EQ(cli::ParseArguments(arguments).action, cli::Command::Action::Usage)
             << arguments[1] << " " << arguments[2];
+    }
+}
+
+// The colours of a plain page's cells, in order.
+std::vector<std::uint32_t> CellColours(const std::string& page) {
+    std::vector<std::uint32_t> colours;
+    for (std::size_t at = 0; (at = page.find("bgcolor=#", at)) != std::string::npos; at += 9) {
+        colours.push_back(
+            static_cast<std::uint32_t>(std::stoul(page.substr(at + 9, 6), nullptr, 16)));
+    }
+    return colours;
+}
+
+TEST_F(Today, ResampledAsPillowsLanczosResamples) {
+    // A smooth picture of 160 x 120, as a photo is, reduced 8 times.
+    Rows smooth(120, std::vector<std::uint32_t>(160));
+    for (std::size_t y = 0; y < smooth.size(); ++y) {
+        for (std::size_t x = 0; x < smooth[y].size(); ++x) {
+            const auto level = [&](double phase) {
+                return static_cast<std::uint32_t>(127.5 +
+                                                  127.5 * std::sin(x * 0.07 + y * 0.05 + phase));
+            };
+            smooth[y][x] = level(0) << 16 | level(2) << 8 | level(4);
+        }
+    }
+    const std::string picture = Write("smooth.bmp", test::BmpBuilder::Rows24(smooth));
+    const std::string page = (dir_ / "smooth.html").string();
+    ASSERT_EQ(Run({"--scale", "0.125", "--plain", "-o", page, picture}), 0) << Errors();
+    const std::vector<std::uint32_t> ours = CellColours(Read(page));
+    const auto [reference, status] =
+        test::Shell("/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                    "sys.stdout.buffer.write(Image.open('" +
+                    picture + "').convert('RGB').resize((20, 15), Image.LANCZOS).tobytes())\"");
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(ours.size(), 20u * 15u);
+    ASSERT_EQ(reference.size(), ours.size() * 3);
+    double difference = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        for (int c = 0; c < 3; ++c) {
+            const int theirs =
+                static_cast<unsigned char>(reference[i * 3 + static_cast<std::size_t>(c)]);
+            difference += std::abs(static_cast<int>(ours[i] >> (16 - 8 * c) & 0xFF) - theirs);
+        }
+    }
+    EXPECT_LE(difference / (ours.size() * 3), 1.0);
+
+    // One side given keeps the aspect; both give both.
+    for (const auto& [options, columns, rows] :
+         {std::tuple{std::vector<std::string>{"--width", "40"}, 40, 30},
+          {{"--height", "12"}, 16, 12},
+          {{"--width", "7", "--height", "90"}, 7, 90},
+          {{"--scale", "1.5"}, 240, 180}}) {
+        std::vector<std::string> arguments = options;
+        arguments.insert(arguments.end(), {"--plain", "-o", page, picture});
+        ASSERT_EQ(Run(arguments), 0) << Errors();
+        const std::string text = Read(page);
+        EXPECT_NE(text.find("<col span=" + std::to_string(columns) + " "), std::string::npos);
+        EXPECT_EQ(CellColours(text).size(), static_cast<std::size_t>(columns * rows)) << options[0];
     }
 }
 
