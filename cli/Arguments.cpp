@@ -40,6 +40,8 @@ enum LongOnly : int {
     kWidth,
     kHeight,
     kScale,
+    kColours,
+    kDither,
     kVersion,
 };
 
@@ -60,6 +62,8 @@ constexpr option kLongOptions[] = {
     {"width", required_argument, nullptr, kWidth},
     {"height", required_argument, nullptr, kHeight},
     {"scale", required_argument, nullptr, kScale},
+    {"colors", required_argument, nullptr, kColours},
+    {"dither", no_argument, nullptr, kDither},
     {"background", required_argument, nullptr, kBackground},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -125,6 +129,18 @@ std::string SetSide(std::optional<int>& side, const std::string& option, const s
     return "";
 }
 
+// The colours the picture is brought down to: a whole number from 2 to 256.
+std::string SetColours(Options& options, const std::string& value) {
+    int colours = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), colours);
+    if (error != std::errc() || end != value.data() + value.size() || colours < 2 ||
+        colours > 256) {
+        return "--colors takes a whole number from 2 to 256, not '" + value + "'";
+    }
+    options.colours = colours;
+    return "";
+}
+
 // The factor the picture is resampled by: above 0, at most 64.
 std::string SetScale(Options& options, const std::string& value) {
     double factor = 0;
@@ -166,6 +182,8 @@ std::string SetValue(Options& options, int option, std::string value) {
                        option == kWidth ? "--width" : "--height", value);
     case kScale:
         return SetScale(options, value);
+    case kColours:
+        return SetColours(options, value);
     default: // kBrowser
         if (value != "0" && value != "1" && value != "2") {
             return "--browser takes 0, 1 or 2, not '" + value + "'";
@@ -183,7 +201,8 @@ std::string Refusal(int result, const char* argument) {
         return name + " needs a value";
     }
     if (optopt == kPlain || optopt == kPixelExact || optopt == 'h' || optopt == kVersion ||
-        optopt == kClassic || optopt == kFragment || optopt == kMerge || optopt == kNoMerge) {
+        optopt == kClassic || optopt == kFragment || optopt == kMerge || optopt == kNoMerge ||
+        optopt == kDither) {
         return name + " takes no value";
     }
     if (optopt != 0) {
@@ -253,6 +272,10 @@ Command ParseArguments(std::span<const char* const> arguments) {
             options.fragment = true;
             todayGiven = true;
             break;
+        case kDither:
+            options.dither = true;
+            todayGiven = true;
+            break;
         case kMerge:
         case kNoMerge:
             options.merge = option == kMerge;
@@ -265,7 +288,7 @@ Command ParseArguments(std::span<const char* const> arguments) {
             settingsGiven =
                 settingsGiven || option == kFill || option == kBrowser || option == kTopRow;
             todayGiven = todayGiven || option == kCell || option == kWidth || option == kHeight ||
-                         option == kScale;
+                         option == kScale || option == kColours;
             if (std::string error = SetValue(options, option, optarg); !error.empty()) {
                 return usage(error);
             }
@@ -280,14 +303,17 @@ Command ParseArguments(std::span<const char* const> arguments) {
     if (std::string error = ApplyPixelExact(options, pixelExact, settingsGiven); !error.empty()) {
         return usage(error);
     }
+    if (options.dither && !options.colours) {
+        return usage("--dither goes with --colors");
+    }
     if (options.scale && (options.width || options.height)) {
         return usage("--scale cannot go with --width or --height");
     }
     // The window's settings make the window's page.
     options.classic = options.classic || pixelExact || settingsGiven;
     if (options.classic && todayGiven) {
-        return usage("--fragment, --merge, --no-merge, --cell, --width, --height and --scale "
-                     "shape the page for today; "
+        return usage("--fragment, --merge, --no-merge, --cell, --width, --height, --scale, "
+                     "--colors and --dither shape the page for today; "
                      "--classic, --fill, --browser, --top-row and --pixel-exact make the "
                      "window's page");
     }
@@ -316,6 +342,8 @@ e-mail clients: HTML attributes only, rectangles of one colour as one cell, UTF-
                       the picture resampled (Lanczos) to W or H pixels, the aspect kept when
                       one is given
   --scale=F           the picture resampled by the factor F (0.5: half as wide and high)
+  --colors=N          at most N colours, 2 to 256 (libimagequant), without dithering, which
+                      breaks runs; --dither to dither all the same
 
 The window's page, as Quiltor's window writes it (windows-1252, CR LF):
   --classic           that page, with the window's first settings

@@ -3,6 +3,7 @@
 #include "cli/PictureRows.h"
 #include "cli/RunFiles.h"
 #include "cli/StreamTarget.h"
+#include "conversion/Quantizer.h"
 #include "conversion/Resampler.h"
 #include "conversion/TableWriters.h"
 #include "conversion/TodayPage.h"
@@ -67,11 +68,17 @@ std::uint64_t WritePage(PictureRows& picture, int fd, const Options& options,
                                               .merge = options.merge,
                                               .fragment = options.fragment,
                                               .cell = options.cell};
+        std::optional<conversion::ResampledTarget> resampled;
         if (const auto size = ResampledSize(picture.Width(), picture.Height(), options)) {
-            conversion::ResampledTarget resampled(target, size->first, size->second);
-            return conversion::MakeTodayPage(resampled, today);
+            resampled.emplace(target, size->first, size->second);
         }
-        return conversion::MakeTodayPage(target, today);
+        conversion::SavedTextTarget& shaped =
+            resampled ? static_cast<conversion::SavedTextTarget&>(*resampled) : target;
+        if (options.colours) {
+            conversion::QuantizedTarget quantized(shaped, *options.colours, options.dither);
+            return conversion::MakeTodayPage(quantized, today);
+        }
+        return conversion::MakeTodayPage(shaped, today);
     }
     if (options.plain) {
         conversion::MakePlainTable(target, settings);

@@ -20,6 +20,8 @@ struct Options {
     std::optional<int> width;             // the page for today's picture resampled to these,
     std::optional<int> height;            // the other side following when one is given
     std::optional<double> scale;          // or by this factor
+    std::optional<int> colours;           // the page for today's colours brought down to these
+    bool dither = false;                  // with dithering
     bool plain = false;                   // one cell per pixel instead of one per run
     std::string fill;                     // text inside every coloured cell
     int browser = 0;                      // index into the browser list; 1 adds the top row

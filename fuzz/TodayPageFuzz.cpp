@@ -1,7 +1,8 @@
 // Any small picture, from the fuzz input, as the page for today, resampled to another small size
-// or not: laid out as a browser lays out a table (each cell in the first column its row leaves
-// free, spanning its columns and rows), the page's cells cover every pixel of the shaped picture
-// once, in the pixel's colour, and every row has a cell of its own.
+// or not, its colours brought down or not: laid out as a browser lays out a table (each cell in the
+// first column its row leaves free, spanning its columns and rows), the page's cells cover every
+// pixel of the shaped picture once, in the pixel's colour, and every row has a cell of its own.
+#include "conversion/Quantizer.h"
 #include "conversion/Resampler.h"
 #include "conversion/TodayPage.h"
 
@@ -95,8 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         resampled = std::make_unique<quiltor::conversion::ResampledTarget>(
             picture, 1 + data[resize] / 2 % 24, 1 + data[resize + 1] % 24);
     }
-    quiltor::conversion::SavedTextTarget& shown =
+    quiltor::conversion::SavedTextTarget& sized =
         resampled ? static_cast<quiltor::conversion::SavedTextTarget&>(*resampled) : picture;
+    // The byte after it asks for 2 to 5 colours, dithered or not.
+    std::unique_ptr<quiltor::conversion::QuantizedTarget> quantized;
+    if (resize + 2 < size && data[resize + 2] % 3 == 0) {
+        quantized = std::make_unique<quiltor::conversion::QuantizedTarget>(
+            sized, 2 + data[resize + 2] / 3 % 4, data[resize + 2] % 2 == 1);
+    }
+    quiltor::conversion::SavedTextTarget& shown =
+        quantized ? static_cast<quiltor::conversion::SavedTextTarget&>(*quantized) : sized;
     quiltor::conversion::MakeTodayPage(shown, settings);
 
     const int width = shown.PictureWidth();

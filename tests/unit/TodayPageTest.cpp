@@ -7,6 +7,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
 #include <tuple>
 
 namespace quiltor {
@@ -118,7 +119,12 @@ TEST_F(Today, OptionsOfBothPagesDoNotMix) {
           {"quiltor-convert", "--scale", "65", "p.bmp"},
           {"quiltor-convert", "--scale", "half", "p.bmp"},
           {"quiltor-convert", "--scale", "2", "--width", "3", "p.bmp"},
-          {"quiltor-convert", "--classic", "--width", "3", "p.bmp"}}) {
+          {"quiltor-convert", "--classic", "--width", "3", "p.bmp"},
+          {"quiltor-convert", "--colors", "1", "p.bmp"},
+          {"quiltor-convert", "--colors", "257", "p.bmp"},
+          {"quiltor-convert", "--colors", "many", "p.bmp"},
+          {"quiltor-convert", "--dither", "p.bmp"},
+          {"quiltor-convert", "--classic", "--colors", "8", "p.bmp"}}) {
         EXPECT_EQ(cli::ParseArguments(arguments).action, cli::Command::Action::Usage)
             << arguments[1] << " " << arguments[2];
     }
@@ -180,6 +186,32 @@ TEST_F(Today, ResampledAsPillowsLanczosResamples) {
         EXPECT_NE(text.find("<col span=" + std::to_string(columns) + " "), std::string::npos);
         EXPECT_EQ(CellColours(text).size(), static_cast<std::size_t>(columns * rows)) << options[0];
     }
+}
+
+TEST_F(Today, ColoursBroughtDownWithoutDitheringUnlessAsked) {
+    // A grey ramp: four bands of grey without dithering, speckles between them with it.
+    Rows many(40, std::vector<std::uint32_t>(60));
+    for (std::size_t y = 0; y < many.size(); ++y) {
+        for (std::size_t x = 0; x < many[y].size(); ++x) {
+            many[y][x] = static_cast<std::uint32_t>(x * 255 / 59) * 0x010101;
+        }
+    }
+    const std::string picture = Write("many.bmp", test::BmpBuilder::Rows24(many));
+    const std::string page = (dir_ / "many.html").string();
+    std::size_t cells[2] = {};
+    for (const bool dither : {false, true}) {
+        std::vector<std::string> arguments = {"--colors", "4", "-o", page, picture};
+        if (dither) {
+            arguments.insert(arguments.begin(), "--dither");
+        }
+        ASSERT_EQ(Run(arguments), 0) << Errors();
+        const std::vector<std::uint32_t> colours = CellColours(Read(page));
+        EXPECT_LE(std::set<std::uint32_t>(colours.begin(), colours.end()).size(), 4u);
+        cells[dither] = colours.size();
+    }
+    // Without dithering the bands are at most four runs a row; dithering breaks them up.
+    EXPECT_LE(cells[0], 4u * 40u);
+    EXPECT_GT(cells[1], cells[0]);
 }
 
 TEST_F(Today, APageOfManyCellsIsNotedOnATerminal) {
