@@ -66,10 +66,21 @@ FramePlacement::~FramePlacement() {
     Settle();
 }
 
+namespace {
+// The frame the window manager reported last, for a window it has not framed yet: its frames
+// differ little from window to window.
+std::optional<QMargins> lastReportedFrame;
+} // namespace
+
 void FramePlacement::Place() {
     const std::optional<QMargins> frame = ReportedFrame(window_);
-    Apply(frame.value_or(QMargins()));
     if (frame) {
+        lastReportedFrame = frame;
+    }
+    Apply(frame.value_or(lastReportedFrame.value_or(QMargins())));
+    // A window of a size of its own (a message box) may still change its size before it is
+    // activated: it is placed again until then.
+    if (frame && outerSize_) {
         Settle();
     } else if (!awaitingFrame_) {
         awaitingFrame_ = true;
@@ -112,12 +123,20 @@ bool FramePlacement::nativeEventFilter(const QByteArray& eventType, void* messag
 }
 
 void FramePlacement::PlaceIfFrameKnown() {
-    if (const std::optional<QMargins> frame = ReportedFrame(window_)) {
-        if (*frame != applied_) {
-            Apply(*frame);
+    const std::optional<QMargins> frame = ReportedFrame(window_);
+    if (!frame) {
+        // A window whose size changed before its frame came (a message box lays itself out
+        // after it is first shown) is centred again for that size.
+        if (!outerSize_) {
+            Apply(applied_);
         }
-        Settle();
+        return;
     }
+    lastReportedFrame = frame;
+    if (*frame != applied_ || !outerSize_) {
+        Apply(*frame);
+    }
+    Settle();
 }
 
 void FramePlacement::Apply(QMargins frame) {
