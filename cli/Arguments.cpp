@@ -21,6 +21,8 @@ constexpr const char* kOnePixel = R"(<div style="width:1px;height:1px"></div>)";
 // The largest side and factor a picture is resampled to or by.
 constexpr int kMaxSide = 65535;
 constexpr int kMaxScale = 64;
+// The most colours a picture is brought down to, as libimagequant allows.
+constexpr int kMaxColours = 256;
 
 // Long options without a short form are told apart by these values.
 enum LongOnly : int {
@@ -103,42 +105,28 @@ std::string SetBackground(Options& options, const std::string& value) {
     return "";
 }
 
-// The screen pixels a picture pixel's side shows as: a whole number from 1 to 64.
-std::string SetCell(Options& options, const std::string& value) {
-    int cell = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), cell);
-    if (error != std::errc() || end != value.data() + value.size() || cell < 1 ||
-        cell > conversion::kMaxCell) {
-        return "--cell takes a whole number from 1 to " + std::to_string(conversion::kMaxCell) +
-               ", not '" + value + "'";
+// A whole number from least to most for option, into number; an error text otherwise.
+std::string SetWholeNumber(int& number, const std::string& option, const std::string& value,
+                           int least, int most) {
+    int parsed = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+    if (error != std::errc() || end != value.data() + value.size() || parsed < least ||
+        parsed > most) {
+        return option + " takes a whole number from " + std::to_string(least) + " to " +
+               std::to_string(most) + ", not '" + value + "'";
     }
-    options.cell = cell;
+    number = parsed;
     return "";
 }
 
-// A side of the resampled picture: a whole number of pixels from 1 to 65535.
-std::string SetSide(std::optional<int>& side, const std::string& option, const std::string& value) {
-    int pixels = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), pixels);
-    if (error != std::errc() || end != value.data() + value.size() || pixels < 1 ||
-        pixels > kMaxSide) {
-        return option + " takes a whole number of pixels from 1 to " + std::to_string(kMaxSide) +
-               ", not '" + value + "'";
+std::string SetWholeNumber(std::optional<int>& number, const std::string& option,
+                           const std::string& value, int least, int most) {
+    int parsed = 0;
+    std::string error = SetWholeNumber(parsed, option, value, least, most);
+    if (error.empty()) {
+        number = parsed;
     }
-    side = pixels;
-    return "";
-}
-
-// The colours the picture is brought down to: a whole number from 2 to 256.
-std::string SetColours(Options& options, const std::string& value) {
-    int colours = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), colours);
-    if (error != std::errc() || end != value.data() + value.size() || colours < 2 ||
-        colours > 256) {
-        return "--colors takes a whole number from 2 to 256, not '" + value + "'";
-    }
-    options.colours = colours;
-    return "";
+    return error;
 }
 
 // The factor the picture is resampled by: above 0, at most 64.
@@ -175,15 +163,16 @@ std::string SetValue(Options& options, int option, std::string value) {
     case kBackground:
         return SetBackground(options, value);
     case kCell:
-        return SetCell(options, value);
+        // The screen pixels a picture pixel's side shows as.
+        return SetWholeNumber(options.cell, "--cell", value, 1, conversion::kMaxCell);
     case kWidth:
+        return SetWholeNumber(options.width, "--width", value, 1, kMaxSide);
     case kHeight:
-        return SetSide(option == kWidth ? options.width : options.height,
-                       option == kWidth ? "--width" : "--height", value);
+        return SetWholeNumber(options.height, "--height", value, 1, kMaxSide);
     case kScale:
         return SetScale(options, value);
     case kColours:
-        return SetColours(options, value);
+        return SetWholeNumber(options.colours, "--colors", value, 2, kMaxColours);
     default: // kBrowser
         if (value != "0" && value != "1" && value != "2") {
             return "--browser takes 0, 1 or 2, not '" + value + "'";
