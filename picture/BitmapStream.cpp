@@ -50,8 +50,7 @@ void ReadBitmapFromStream(SpooledSource& stream, std::uint64_t maxPixels) {
     stream.ReadUpTo(std::min(end, allowed + 1));
     if (stream.Size() > allowed) {
         throw Error::Because(std::string(messages::kBitmapNotValid),
-                             "more data than a picture of " + std::to_string(width) + " x " +
-                                 std::to_string(height) + " pixels can need");
+                             messages::MoreDataThanPicture(width, height));
     }
 }
 

@@ -44,6 +44,11 @@ inline std::string PageWouldReplacePicture(std::string_view page, std::string_vi
 inline std::string PageWouldReplacePage(std::string_view page, std::string_view picture) {
     return "its page " + std::string(page) + " would replace the page of " + std::string(picture);
 }
+// Why a file that goes on past what its picture can need is refused.
+inline std::string MoreDataThanPicture(std::uint64_t width, std::uint64_t height) {
+    return "more data than a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels can need";
+}
 // A picture of another format than bitmaps larger than the converter reads.
 inline std::string PictureTooLarge(std::string_view format, std::uint64_t width,
                                    std::uint64_t height, std::uint64_t maxPixels) {

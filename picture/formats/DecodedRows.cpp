@@ -55,10 +55,9 @@ std::optional<ImageFormat> ImageFormatOfBytes(std::span<const std::byte> start) 
 
 void BoundInputByPicture(SourceInput& input, std::string_view refused, std::uint64_t width,
                          std::uint64_t height, unsigned bytesPerPixel) {
-    input.LimitTo(InputAllowance(width * height, bytesPerPixel),
-                  Error::Because(std::string(refused),
-                                 "more data than a picture of " + std::to_string(width) + " x " +
-                                     std::to_string(height) + " pixels can need"));
+    input.LimitTo(
+        InputAllowance(width * height, bytesPerPixel),
+        Error::Because(std::string(refused), messages::MoreDataThanPicture(width, height)));
 }
 
 DecodedRows::DecodedRows(std::string_view format, std::uint64_t width, std::uint64_t height,

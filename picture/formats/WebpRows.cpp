@@ -109,9 +109,10 @@ private:
         const std::uint64_t pixels =
             static_cast<std::uint64_t>(Width()) * static_cast<std::uint64_t>(Height());
         if (declared > InputAllowance(pixels, kBytesPerPixel)) {
-            throw Error::Because(std::string(messages::kWebpNotValid),
-                                 "more data than a picture of " + std::to_string(Width()) + " x " +
-                                     std::to_string(Height()) + " pixels can need");
+            throw Error::Because(
+                std::string(messages::kWebpNotValid),
+                messages::MoreDataThanPicture(static_cast<std::uint64_t>(Width()),
+                                              static_cast<std::uint64_t>(Height())));
         }
         file.resize(std::min<std::size_t>(file.size(), declared));
         // Grown as the bytes come, so that a size the file only claims takes no memory.
