@@ -23,6 +23,10 @@ constexpr int kMaxSide = 65535;
 constexpr int kMaxScale = 64;
 // The most colours a picture is brought down to, as libimagequant allows.
 constexpr int kMaxColours = 256;
+// The most bytes a page may be asked to fit in: a terabyte.
+constexpr std::uint64_t kMaxBudget = 1'000'000'000'000;
+// What --email asks a page to fit in: Gmail clips a message larger than about 102 KB.
+constexpr std::uint64_t kEmailBudget = 102'400;
 
 // Long options without a short form are told apart by these values.
 enum LongOnly : int {
@@ -44,6 +48,8 @@ enum LongOnly : int {
     kScale,
     kColours,
     kDither,
+    kMaxBytes,
+    kEmail,
     kVersion,
 };
 
@@ -66,6 +72,8 @@ constexpr option kLongOptions[] = {
     {"scale", required_argument, nullptr, kScale},
     {"colors", required_argument, nullptr, kColours},
     {"dither", no_argument, nullptr, kDither},
+    {"max-bytes", required_argument, nullptr, kMaxBytes},
+    {"email", no_argument, nullptr, kEmail},
     {"background", required_argument, nullptr, kBackground},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -129,6 +137,19 @@ std::string SetWholeNumber(std::optional<int>& number, const std::string& option
     return error;
 }
 
+// The bytes a page must fit in: 1 to a terabyte.
+std::string SetBudget(Options& options, const std::string& value) {
+    std::uint64_t bytes = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bytes);
+    if (error != std::errc() || end != value.data() + value.size() || bytes < 1 ||
+        bytes > kMaxBudget) {
+        return "--max-bytes takes a whole number of bytes from 1 to " + std::to_string(kMaxBudget) +
+               ", not '" + value + "'";
+    }
+    options.shaping.budget = bytes;
+    return "";
+}
+
 // The factor the picture is resampled by: above 0, at most 64.
 std::string SetScale(Options& options, const std::string& value) {
     double factor = 0;
@@ -138,7 +159,7 @@ std::string SetScale(Options& options, const std::string& value) {
         return "--scale takes a factor above 0 and at most " + std::to_string(kMaxScale) +
                ", such as 0.5, not '" + value + "'";
     }
-    options.scale = factor;
+    options.shaping.scale = factor;
     return "";
 }
 
@@ -166,13 +187,15 @@ std::string SetValue(Options& options, int option, std::string value) {
         // The screen pixels a picture pixel's side shows as.
         return SetWholeNumber(options.cell, "--cell", value, 1, conversion::kMaxCell);
     case kWidth:
-        return SetWholeNumber(options.width, "--width", value, 1, kMaxSide);
+        return SetWholeNumber(options.shaping.width, "--width", value, 1, kMaxSide);
     case kHeight:
-        return SetWholeNumber(options.height, "--height", value, 1, kMaxSide);
+        return SetWholeNumber(options.shaping.height, "--height", value, 1, kMaxSide);
     case kScale:
         return SetScale(options, value);
     case kColours:
-        return SetWholeNumber(options.colours, "--colors", value, 2, kMaxColours);
+        return SetWholeNumber(options.shaping.colours, "--colors", value, 2, kMaxColours);
+    case kMaxBytes:
+        return SetBudget(options, value);
     default: // kBrowser
         if (value != "0" && value != "1" && value != "2") {
             return "--browser takes 0, 1 or 2, not '" + value + "'";
@@ -191,7 +214,7 @@ std::string Refusal(int result, const char* argument) {
     }
     if (optopt == kPlain || optopt == kPixelExact || optopt == 'h' || optopt == kVersion ||
         optopt == kClassic || optopt == kFragment || optopt == kMerge || optopt == kNoMerge ||
-        optopt == kDither) {
+        optopt == kDither || optopt == kEmail) {
         return name + " takes no value";
     }
     if (optopt != 0) {
@@ -217,6 +240,25 @@ std::string ApplyPixelExact(Options& options, bool given, bool settingsGiven) {
     return "";
 }
 
+// What the options ask together, after --pixel-exact and --email have set theirs.
+std::string CheckCombination(const Options& options, bool todayGiven) {
+    if (options.output && options.outputDir) {
+        return "-o and --output-dir cannot go together";
+    }
+    if (options.shaping.dither && !options.shaping.colours) {
+        return "--dither goes with --colors";
+    }
+    if (options.shaping.scale && (options.shaping.width || options.shaping.height)) {
+        return "--scale cannot go with --width or --height";
+    }
+    if (options.classic && todayGiven) {
+        return "--fragment, --merge, --no-merge, --cell, --width, --height, --scale, --colors, "
+               "--dither, --max-bytes and --email shape the page for today; --classic, --fill, "
+               "--browser, --top-row and --pixel-exact make the window's page";
+    }
+    return CheckPictures(options);
+}
+
 } // namespace
 
 Command ParseArguments(std::span<const char* const> arguments) {
@@ -239,6 +281,7 @@ Command ParseArguments(std::span<const char* const> arguments) {
     bool pixelExact = false;
     bool settingsGiven = false;
     bool todayGiven = false;
+    bool email = false;
     for (int option;
          (option = getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr)) != -1;) {
         switch (option) {
@@ -262,7 +305,11 @@ Command ParseArguments(std::span<const char* const> arguments) {
             todayGiven = true;
             break;
         case kDither:
-            options.dither = true;
+            options.shaping.dither = true;
+            todayGiven = true;
+            break;
+        case kEmail:
+            email = true;
             todayGiven = true;
             break;
         case kMerge:
@@ -277,7 +324,7 @@ Command ParseArguments(std::span<const char* const> arguments) {
             settingsGiven =
                 settingsGiven || option == kFill || option == kBrowser || option == kTopRow;
             todayGiven = todayGiven || option == kCell || option == kWidth || option == kHeight ||
-                         option == kScale || option == kColours;
+                         option == kScale || option == kColours || option == kMaxBytes;
             if (std::string error = SetValue(options, option, optarg); !error.empty()) {
                 return usage(error);
             }
@@ -286,27 +333,16 @@ Command ParseArguments(std::span<const char* const> arguments) {
     for (int i = optind; i < argc; ++i) {
         options.pictures.emplace_back(argv[static_cast<std::size_t>(i)]);
     }
-    if (options.output && options.outputDir) {
-        return usage("-o and --output-dir cannot go together");
-    }
     if (std::string error = ApplyPixelExact(options, pixelExact, settingsGiven); !error.empty()) {
         return usage(error);
     }
-    if (options.dither && !options.colours) {
-        return usage("--dither goes with --colors");
-    }
-    if (options.scale && (options.width || options.height)) {
-        return usage("--scale cannot go with --width or --height");
+    if (email) {
+        options.fragment = true;
+        options.shaping.budget = options.shaping.budget.value_or(kEmailBudget);
     }
     // The window's settings make the window's page.
     options.classic = options.classic || pixelExact || settingsGiven;
-    if (options.classic && todayGiven) {
-        return usage("--fragment, --merge, --no-merge, --cell, --width, --height, --scale, "
-                     "--colors and --dither shape the page for today; "
-                     "--classic, --fill, --browser, --top-row and --pixel-exact make the "
-                     "window's page");
-    }
-    if (const std::string error = CheckPictures(options); !error.empty()) {
+    if (std::string error = CheckCombination(options, todayGiven); !error.empty()) {
         return usage(error);
     }
     return command;
@@ -319,7 +355,7 @@ pixels to convert) into an HTML page whose body is a borderless table of coloure
 the picture reads a picture from standard input and writes its page to standard output.
 
   quiltor-convert photo.png              a page for today's browsers: photo.html
-  quiltor-convert --fragment logo.png    the table alone, to paste into an e-mail
+  quiltor-convert --email logo.png       a table to paste into an e-mail, at most 102,400 bytes
   quiltor-convert --cell 8 sprite.gif    pixel art, each pixel 8 x 8 screen pixels
 
 The page for today (the default) shows the picture pixel for pixel in today's browsers and
@@ -333,6 +369,11 @@ e-mail clients: HTML attributes only, rectangles of one colour as one cell, UTF-
   --scale=F           the picture resampled by the factor F (0.5: half as wide and high)
   --colors=N          at most N colours, 2 to 256 (libimagequant), without dithering, which
                       breaks runs; --dither to dither all the same
+  --max-bytes=N       the largest picture (the same aspect, and the colours of --colors)
+                      whose page takes at most N bytes; what it came to is told on standard
+                      error
+  --email             the table alone in at most 102,400 bytes (Gmail clips larger
+                      messages): --fragment --max-bytes=102400
 
 The window's page, as Quiltor's window writes it (windows-1252, CR LF):
   --classic           that page, with the window's first settings

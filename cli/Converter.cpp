@@ -3,17 +3,12 @@
 #include "cli/PictureRows.h"
 #include "cli/RunFiles.h"
 #include "cli/StreamTarget.h"
-#include "conversion/Quantizer.h"
-#include "conversion/Resampler.h"
+#include "conversion/PageShaping.h"
 #include "conversion/TableWriters.h"
-#include "conversion/TodayPage.h"
-#include "picture/BitmapDecoder.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <filesystem>
 #include <unistd.h>
 
@@ -26,41 +21,11 @@ constexpr std::string_view kStandardStreams = "-";
 // Browsers take seconds to show a table of more cells than this.
 constexpr std::uint64_t kCellsToNote = 100'000;
 
-// The size the options resample a picture to, if they do: a side given alone keeps the aspect;
-// no side is less than one pixel. Raises when the result passes the pixel limit.
-std::optional<std::pair<int, int>> ResampledSize(int width, int height, const Options& options) {
-    if ((!options.scale && !options.width && !options.height) || width == 0 || height == 0) {
-        return std::nullopt;
-    }
-    const auto side = [](double pixels) {
-        return static_cast<std::int64_t>(std::max(1.0, std::round(pixels)));
-    };
-    std::int64_t newWidth = width;
-    std::int64_t newHeight = height;
-    if (options.scale) {
-        newWidth = side(width * *options.scale);
-        newHeight = side(height * *options.scale);
-    } else {
-        newWidth = options.width ? *options.width
-                                 : side(static_cast<double>(width) * *options.height / height);
-        newHeight = options.height ? *options.height
-                                   : side(static_cast<double>(height) * *options.width / width);
-    }
-    if (newWidth > INT_MAX || newHeight > INT_MAX ||
-        static_cast<std::uint64_t>(newWidth) * static_cast<std::uint64_t>(newHeight) >
-            kMaxBitmapPixels) {
-        throw Error("the picture resampled would be larger than " +
-                    std::to_string(kMaxBitmapPixels) + " pixels");
-    }
-    if (newWidth == width && newHeight == height) {
-        return std::nullopt;
-    }
-    return std::pair{static_cast<int>(newWidth), static_cast<int>(newHeight)};
-}
-
-// Returns the number of cells of a page for today, 0 for the window's page.
-std::uint64_t WritePage(PictureRows& picture, int fd, const Options& options,
-                        const conversion::ConversionSettings& settings, Progress& progress) {
+// Returns what was written of a page for today, nothing for the window's page.
+std::optional<conversion::ShapedPage> WritePage(PictureRows& picture, int fd,
+                                                const Options& options,
+                                                const conversion::ConversionSettings& settings,
+                                                Progress& progress) {
     StreamTarget target(picture, fd, options.topRow, progress);
     if (!options.classic) {
         const conversion::TodaySettings today{.name = settings.SourceFile,
@@ -68,31 +33,28 @@ std::uint64_t WritePage(PictureRows& picture, int fd, const Options& options,
                                               .merge = options.merge,
                                               .fragment = options.fragment,
                                               .cell = options.cell};
-        std::optional<conversion::ResampledTarget> resampled;
-        if (const auto size = ResampledSize(picture.Width(), picture.Height(), options)) {
-            resampled.emplace(target, size->first, size->second);
-        }
-        conversion::SavedTextTarget& shaped =
-            resampled ? static_cast<conversion::SavedTextTarget&>(*resampled) : target;
-        if (options.colours) {
-            conversion::QuantizedTarget quantized(shaped, *options.colours, options.dither);
-            return conversion::MakeTodayPage(quantized, today);
-        }
-        return conversion::MakeTodayPage(shaped, today);
+        return conversion::WriteShapedTodayPage(target, today, options.shaping);
     }
     if (options.plain) {
         conversion::MakePlainTable(target, settings);
     } else {
         conversion::MakeCompressedTable(target, settings);
     }
-    return 0;
+    return std::nullopt;
 }
 
-// On a terminal, a page that a browser takes seconds to show says so.
-void NoteManyCells(std::FILE* err, bool terminal, const std::string& picture, std::uint64_t cells) {
-    if (terminal && cells > kCellsToNote) {
+// What a page fitted to a budget came to; and on a terminal, that a page a browser takes seconds
+// to show does.
+void TellPage(std::FILE* err, bool terminal, const std::string& picture, const Options& options,
+              const conversion::ShapedPage& page) {
+    if (options.shaping.budget) {
+        std::fprintf(err, "%s: %d x %d pixels, %d colours, %llu bytes\n", picture.c_str(),
+                     page.width, page.height, page.colours,
+                     static_cast<unsigned long long>(page.bytes));
+    }
+    if (terminal && page.cells > kCellsToNote) {
         std::fprintf(err, "%s: note: %llu cells, which a browser takes seconds to show\n",
-                     picture.c_str(), static_cast<unsigned long long>(cells));
+                     picture.c_str(), static_cast<unsigned long long>(page.cells));
     }
 }
 
@@ -126,19 +88,21 @@ void ConvertOne(const std::string& picturePath, const Options& options, RunFiles
                                                                              : picturePath,
                                                   .FillChars = options.fill,
                                                   .BrowserIndex = options.browser};
-    std::uint64_t cells = 0;
+    std::optional<conversion::ShapedPage> page;
     {
         Progress progress(err, fromInput ? "stdin" : picturePath, picture.Height(), progressWanted);
         if (output == kStandardStreams) {
-            cells = WritePage(picture, STDOUT_FILENO, options, settings, progress);
+            page = WritePage(picture, STDOUT_FILENO, options, settings, progress);
         } else {
             AtomicFile file(output);
-            cells = WritePage(picture, file.Descriptor(), options, settings, progress);
+            page = WritePage(picture, file.Descriptor(), options, settings, progress);
             file.Commit();
             runFiles.PageWritten(picturePath, output);
         }
     }
-    NoteManyCells(err, progressWanted, picturePath, cells);
+    if (page) {
+        TellPage(err, progressWanted, picturePath, options, *page);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/PageShaping.h"
 #include "platform/Colour.h"
 
 #include <cstdio>
@@ -17,11 +18,7 @@ struct Options {
     bool fragment = false;                // the page for today's table alone
     bool merge = true;                    // the page for today's rectangles of one colour
     int cell = 1;                         // screen pixels a picture pixel's side shows as
-    std::optional<int> width;             // the page for today's picture resampled to these,
-    std::optional<int> height;            // the other side following when one is given
-    std::optional<double> scale;          // or by this factor
-    std::optional<int> colours;           // the page for today's colours brought down to these
-    bool dither = false;                  // with dithering
+    conversion::PageShaping shaping;      // how the page for today's picture is shaped
     bool plain = false;                   // one cell per pixel instead of one per run
     std::string fill;                     // text inside every coloured cell
     int browser = 0;                      // index into the browser list; 1 adds the top row

@@ -23,8 +23,8 @@ using Result = std::unique_ptr<liq_result, Freer<liq_result, liq_result_destroy>
 
 } // namespace
 
-QuantizedPicture::QuantizedPicture(TableJob& source, int colours, bool dither)
-    : width_(source.PictureWidth()), height_(source.PictureHeight()) {
+QuantizedPicture::QuantizedPicture(PictureSource& source, int colours, bool dither)
+    : width_(source.Width()), height_(source.Height()) {
     const auto pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
     indices_.resize(pixels);
     if (pixels == 0) {
@@ -70,7 +70,7 @@ QuantizedPicture::QuantizedPicture(TableJob& source, int colours, bool dither)
     }
 }
 
-void QuantizedPicture::ReadRow(int y, int firstColumn, std::span<Colour> out) const {
+void QuantizedPicture::ReadRow(int y, int firstColumn, std::span<Colour> out) {
     const std::uint8_t* indices = indices_.data() +
                                   static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                                   static_cast<std::size_t>(firstColumn);

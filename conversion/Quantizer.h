@@ -1,7 +1,6 @@
 #pragma once
 
-#include "conversion/ShapedTarget.h"
-#include "conversion/TableTarget.h"
+#include "conversion/PictureSource.h"
 
 #include <cstdint>
 #include <vector>
@@ -11,14 +10,14 @@ namespace quiltor::conversion {
 // A picture brought down to at most a number of colours by libimagequant, without dithering
 // unless asked: dithering scatters pixels of other colours, which breaks runs and rectangles. The
 // source is read whole, once; its palette indices are held.
-class QuantizedPicture {
+class QuantizedPicture final : public PictureSource {
 public:
     // colours from 2 to 256. Raises quiltor::Error when libimagequant fails.
-    QuantizedPicture(TableJob& source, int colours, bool dither);
+    QuantizedPicture(PictureSource& source, int colours, bool dither);
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    void ReadRow(int y, int firstColumn, std::span<Colour> out) const;
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    void ReadRow(int y, int firstColumn, std::span<Colour> out) override;
 
 private:
     int width_;
@@ -26,8 +25,5 @@ private:
     std::vector<std::uint8_t> indices_;
     Colour palette_[256] = {};
 };
-
-// The writer's target with the picture with its colours brought down.
-using QuantizedTarget = ShapedTarget<QuantizedPicture>;
 
 } // namespace quiltor::conversion

@@ -19,21 +19,58 @@ constexpr int kSliceRows = 16;
 // libswscale reads and writes whole vectors: every row of its planes is padded to this, and the
 // planes have a row of it to spare.
 constexpr int kPadding = 64;
+// libswscale's horizontal filter reads the pixel past a row of odd width and gives it weight, as
+// if it were the picture's: a source row's last pixel is repeated this often past its end.
+constexpr int kEdgeRepeats = 16;
 
 int PaddedStride(int width) {
-    return (width + kPadding - 1) / kPadding * kPadding;
+    return (width + kEdgeRepeats + kPadding - 1) / kPadding * kPadding;
 }
+// The most a side is reduced by in one stage.
+constexpr int kMaxStageReduction = 16;
+
+// The side of the next stage from a side of from pixels towards one of to pixels.
+int StageSide(int from, int to) {
+    return std::max(to, (from + kMaxStageReduction - 1) / kMaxStageReduction);
+}
+
 // Plane order of AV_PIX_FMT_GBRP, and where each channel lies in a Colour.
 constexpr int kShiftOfPlane[3] = {8, 16, 0};
+
+// A row's channels into rows of planes, its last pixel repeated past its end.
+void SplitIntoPlanes(std::span<const Colour> row, std::uint8_t* const planes[3]) {
+    for (int p = 0; p < 3; ++p) {
+        std::uint8_t* out = planes[p];
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            out[x] = static_cast<std::uint8_t>(row[x] >> kShiftOfPlane[p]);
+        }
+        std::fill_n(out + row.size(), kEdgeRepeats, row.empty() ? 0 : out[row.size() - 1]);
+    }
+}
 
 using Scaler = std::unique_ptr<SwsContext, void (*)(SwsContext*)>;
 
 } // namespace
 
-ResampledPicture::ResampledPicture(TableJob& source, int width, int height)
+ResampledPicture::ResampledPicture(PictureSource& source, int width, int height)
     : width_(width), height_(height) {
-    const int sourceWidth = source.PictureWidth();
-    const int sourceHeight = source.PictureHeight();
+    if (width > 0 && height > 0) {
+        const int stageWidth = StageSide(source.Width(), width);
+        const int stageHeight = StageSide(source.Height(), height);
+        if (stageWidth != width || stageHeight != height) {
+            ResampledPicture stage(source, stageWidth, stageHeight);
+            *this = ResampledPicture(stage, width, height);
+            return;
+        }
+    }
+    ScaleFrom(source);
+}
+
+void ResampledPicture::ScaleFrom(PictureSource& source) {
+    const int width = width_;
+    const int height = height_;
+    const int sourceWidth = source.Width();
+    const int sourceHeight = source.Height();
     stride_ = PaddedStride(width);
     const auto size = static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height);
     for (auto& plane : planes_) {
@@ -66,12 +103,10 @@ ResampledPicture::ResampledPicture(TableJob& source, int width, int height)
         const int rows = std::min(kSliceRows, sourceHeight - top);
         for (int r = 0; r < rows; ++r) {
             source.ReadRow(top + r, 0, row);
-            for (int p = 0; p < 3; ++p) {
-                std::uint8_t* out = slice[p].data() + static_cast<std::size_t>(r) * sourceRow;
-                for (std::size_t x = 0; x < row.size(); ++x) {
-                    out[x] = static_cast<std::uint8_t>(row[x] >> kShiftOfPlane[p]);
-                }
-            }
+            const std::size_t at = static_cast<std::size_t>(r) * sourceRow;
+            std::uint8_t* const planes[3] = {slice[0].data() + at, slice[1].data() + at,
+                                             slice[2].data() + at};
+            SplitIntoPlanes(row, planes);
         }
         const std::uint8_t* const in[4] = {slice[0].data(), slice[1].data(), slice[2].data(),
                                            nullptr};
@@ -80,7 +115,7 @@ ResampledPicture::ResampledPicture(TableJob& source, int width, int height)
     }
 }
 
-void ResampledPicture::ReadRow(int y, int firstColumn, std::span<Colour> out) const {
+void ResampledPicture::ReadRow(int y, int firstColumn, std::span<Colour> out) {
     const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_) +
                            static_cast<std::size_t>(firstColumn);
     for (std::size_t x = 0; x < out.size(); ++x) {

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "conversion/ShapedTarget.h"
-#include "conversion/TableTarget.h"
+#include "conversion/PictureSource.h"
 
 #include <cstdint>
 #include <vector>
@@ -10,24 +9,26 @@ namespace quiltor::conversion {
 
 // A picture resampled to another size with libswscale's Lanczos filter, each colour channel as a
 // plane of its own, so that no colour conversion touches the pixels. The source's rows are read
-// from the top in slices of a few rows; the resampled picture is held whole.
-class ResampledPicture {
+// from the top in slices of a few rows; the resampled picture is held whole. A picture reduced
+// more than 16 times in a side is reduced in stages of at most 16 times, each held: libswscale 6
+// reads outside its buffers when given a larger reduction in slices (from about 32 times) or even
+// whole (65535 to 1).
+class ResampledPicture final : public PictureSource {
 public:
     // Raises quiltor::Error when libswscale cannot scale between the sizes.
-    ResampledPicture(TableJob& source, int width, int height);
+    ResampledPicture(PictureSource& source, int width, int height);
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    void ReadRow(int y, int firstColumn, std::span<Colour> out) const;
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    void ReadRow(int y, int firstColumn, std::span<Colour> out) override;
 
 private:
+    void ScaleFrom(PictureSource& source);
+
     int width_;
     int height_;
     int stride_ = 0;                      // bytes a row of a plane takes, padded
     std::vector<std::uint8_t> planes_[3]; // green, blue, red, as libswscale orders them
 };
-
-// The writer's target with the picture resampled.
-using ResampledTarget = ShapedTarget<ResampledPicture>;
 
 } // namespace quiltor::conversion

@@ -1,19 +1,19 @@
 #pragma once
 
+#include "conversion/PictureSource.h"
 #include "conversion/TableTarget.h"
 
-#include <utility>
+#include <cstdint>
 
 namespace quiltor::conversion {
 
-// The writer's target with the picture shaped by a step such as resampling: the writer reads the
-// shaped picture's rows, and its text, progress and end go to the target as they are. Picture is
-// made from the target's own picture and the step's settings.
-template <typename Picture> class ShapedTarget final : public SavedTextTarget {
+// The writer's target with the picture shaped, by resampling or fewer colours: the writer reads
+// the shaped picture's rows, and its text, progress and end go to the target as they are.
+// Counts the bytes written.
+class ShapedTarget final : public SavedTextTarget {
 public:
-    template <typename... Settings>
-    explicit ShapedTarget(SavedTextTarget& target, Settings&&... settings)
-        : target_(target), picture_(target, std::forward<Settings>(settings)...) {}
+    ShapedTarget(SavedTextTarget& target, PictureSource& picture)
+        : target_(target), picture_(picture) {}
 
     int PictureWidth() const override { return picture_.Width(); }
     int PictureHeight() const override { return picture_.Height(); }
@@ -25,11 +25,18 @@ public:
     void RowProgress(int row) override { target_.RowProgress(row); }
     void Finished() override { target_.Finished(); }
     std::span<char> TextSpace(std::size_t atLeast) override { return target_.TextSpace(atLeast); }
-    void TextDone(std::size_t bytes) override { target_.TextDone(bytes); }
+    void TextDone(std::size_t bytes) override {
+        target_.TextDone(bytes);
+        bytes_ += bytes;
+    }
+
+    // The bytes the writer has made.
+    std::uint64_t Bytes() const { return bytes_; }
 
 private:
     SavedTextTarget& target_;
-    Picture picture_;
+    PictureSource& picture_;
+    std::uint64_t bytes_ = 0;
 };
 
 } // namespace quiltor::conversion

@@ -1,11 +1,14 @@
 // Any small picture, from the fuzz input, as the page for today, resampled to another small size
 // or not, its colours brought down or not: laid out as a browser lays out a table (each cell in the
 // first column its row leaves free, spanning its columns and rows), the page's cells cover every
-// pixel of the shaped picture once, in the pixel's colour, and every row has a cell of its own.
+// pixel of the shaped picture once, in the pixel's colour, and every row has a cell of its own; a
+// picture of one colour resampled is of that colour still.
 #include "conversion/Quantizer.h"
 #include "conversion/Resampler.h"
+#include "conversion/ShapedTarget.h"
 #include "conversion/TodayPage.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +52,10 @@ public:
     void TextDone(std::size_t bytes) override { page_.append(room_.data(), bytes); }
 
     Colour Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y * width_ + x)]; }
+    bool Flat() const {
+        return std::all_of(pixels_.begin(), pixels_.end(),
+                           [this](Colour pixel) { return pixel == pixels_.front(); });
+    }
     const std::string& Page() const { return page_; }
 
 private:
@@ -90,22 +97,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A byte past the picture's asks for a size between 1 x 1 and 24 x 24 to resample it to.
     const std::size_t resize = 2 + static_cast<std::size_t>(picture.PictureWidth()) *
                                        static_cast<std::size_t>(picture.PictureHeight());
-    std::unique_ptr<quiltor::conversion::ResampledTarget> resampled;
+    quiltor::conversion::JobPicture original(picture);
+    std::unique_ptr<quiltor::conversion::ResampledPicture> resampled;
     if (resize + 1 < size && data[resize] % 2 == 1 && picture.PictureWidth() > 0 &&
         picture.PictureHeight() > 0) {
-        resampled = std::make_unique<quiltor::conversion::ResampledTarget>(
-            picture, 1 + data[resize] / 2 % 24, 1 + data[resize + 1] % 24);
+        resampled = std::make_unique<quiltor::conversion::ResampledPicture>(
+            original, 1 + data[resize] / 2 % 24, 1 + data[resize + 1] % 24);
     }
-    quiltor::conversion::SavedTextTarget& sized =
-        resampled ? static_cast<quiltor::conversion::SavedTextTarget&>(*resampled) : picture;
+    quiltor::conversion::PictureSource& sized =
+        resampled ? static_cast<quiltor::conversion::PictureSource&>(*resampled) : original;
     // The byte after it asks for 2 to 5 colours, dithered or not.
-    std::unique_ptr<quiltor::conversion::QuantizedTarget> quantized;
+    std::unique_ptr<quiltor::conversion::QuantizedPicture> quantized;
     if (resize + 2 < size && data[resize + 2] % 3 == 0) {
-        quantized = std::make_unique<quiltor::conversion::QuantizedTarget>(
+        quantized = std::make_unique<quiltor::conversion::QuantizedPicture>(
             sized, 2 + data[resize + 2] / 3 % 4, data[resize + 2] % 2 == 1);
     }
-    quiltor::conversion::SavedTextTarget& shown =
-        quantized ? static_cast<quiltor::conversion::SavedTextTarget&>(*quantized) : sized;
+    quiltor::conversion::ShapedTarget shown(
+        picture, quantized ? static_cast<quiltor::conversion::PictureSource&>(*quantized) : sized);
     quiltor::conversion::MakeTodayPage(shown, settings);
 
     const int width = shown.PictureWidth();
@@ -154,6 +162,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const int count : covered) {
         if (count != 1) {
             __builtin_trap();
+        }
+    }
+    // A picture of one colour resampled is of that colour still.
+    if (resampled && picture.Flat()) {
+        for (int ry = 0; ry < resampled->Height(); ++ry) {
+            for (int rx = 0; rx < resampled->Width(); ++rx) {
+                Colour pixel = 0;
+                resampled->ReadRow(ry, rx, std::span(&pixel, 1));
+                if (pixel != picture.Pixel(0, 0)) {
+                    __builtin_trap();
+                }
+            }
         }
     }
     return 0;

@@ -1,10 +1,14 @@
 // The page for today, as quiltor-convert writes it by default: its exact text for small
 // pictures (runs, rectangles, rows that take their height from the row, larger cells), the
-// table alone, the title, the options that choose the window's page instead, and valid HTML.
+// table alone, the title, the options that choose the window's page instead, resampling, fewer
+// colours, pages fitted to a number of bytes, and valid HTML.
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ConverterTest.h"
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
@@ -124,7 +128,13 @@ TEST_F(Today, OptionsOfBothPagesDoNotMix) {
           {"quiltor-convert", "--colors", "257", "p.bmp"},
           {"quiltor-convert", "--colors", "many", "p.bmp"},
           {"quiltor-convert", "--dither", "p.bmp"},
-          {"quiltor-convert", "--classic", "--colors", "8", "p.bmp"}}) {
+          {"quiltor-convert", "--classic", "--colors", "8", "p.bmp"},
+          {"quiltor-convert", "--max-bytes", "0", "p.bmp"},
+          {"quiltor-convert", "--max-bytes", "1e5", "p.bmp"},
+          {"quiltor-convert", "--max-bytes", "1000000000001", "p.bmp"},
+          {"quiltor-convert", "--email=yes", "p.bmp"},
+          {"quiltor-convert", "--classic", "--email", "p.bmp"},
+          {"quiltor-convert", "--pixel-exact", "--max-bytes", "5000", "p.bmp"}}) {
         EXPECT_EQ(cli::ParseArguments(arguments).action, cli::Command::Action::Usage)
             << arguments[1] << " " << arguments[2];
     }
@@ -186,6 +196,93 @@ TEST_F(Today, ResampledAsPillowsLanczosResamples) {
         EXPECT_NE(text.find("<col span=" + std::to_string(columns) + " "), std::string::npos);
         EXPECT_EQ(CellColours(text).size(), static_cast<std::size_t>(columns * rows)) << options[0];
     }
+}
+
+TEST_F(Today, LargeReductionsAreResampledInStages) {
+    // libswscale reads outside its buffers when one pass reduces a side about 32 times or more.
+    for (const auto& [width, height, newWidth, newHeight] : {std::tuple{1000, 100, 30, 100},
+                                                             {100, 1000, 100, 17},
+                                                             {4000, 2, 1, 1},
+                                                             {700, 700, 9, 3}}) {
+        const std::string picture =
+            Write("flat.bmp", test::BmpBuilder::Rows24(Rows(
+                                  static_cast<std::size_t>(height),
+                                  std::vector<std::uint32_t>(static_cast<std::size_t>(width), D))));
+        const std::string page = (dir_ / "flat.html").string();
+        ASSERT_EQ(Run({"--width", std::to_string(newWidth), "--height", std::to_string(newHeight),
+                       "--plain", "-o", page, picture}),
+                  0)
+            << Errors();
+        const std::vector<std::uint32_t> colours = CellColours(Read(page));
+        EXPECT_EQ(colours.size(), static_cast<std::size_t>(newWidth * newHeight)) << width;
+        EXPECT_EQ(std::set<std::uint32_t>(colours.begin(), colours.end()),
+                  std::set<std::uint32_t>{D})
+            << width;
+    }
+}
+
+// What the converter told of a page fitted to a budget: width, height, colours and bytes.
+std::array<long, 4> Fitted(const std::string& errors) {
+    std::array<long, 4> told{};
+    const std::size_t line = errors.rfind(": ", errors.rfind(" pixels, "));
+    EXPECT_EQ(std::sscanf(errors.c_str() + line, ": %ld x %ld pixels, %ld colours, %ld bytes",
+                          &told[0], &told[1], &told[2], &told[3]),
+              4)
+        << errors;
+    return told;
+}
+
+TEST_F(Today, APageFitsTheBytesAsked) {
+    // Smooth waves of 200 x 150, whose pages shrink as the picture does.
+    Rows waves(150, std::vector<std::uint32_t>(200));
+    for (std::size_t y = 0; y < waves.size(); ++y) {
+        for (std::size_t x = 0; x < waves[y].size(); ++x) {
+            const auto level = [&](double phase) {
+                return static_cast<std::uint32_t>(127.5 +
+                                                  127.5 * std::sin(x * 0.3 + y * 0.2 + phase));
+            };
+            waves[y][x] = level(0) << 16 | level(2) << 8 | level(4);
+        }
+    }
+    const std::string picture = Write("waves.bmp", test::BmpBuilder::Rows24(waves));
+    const std::string page = (dir_ / "waves.html").string();
+    ASSERT_EQ(Run({"--max-bytes", "20000", "-o", page, picture}), 0) << Errors();
+    const auto [width, height, colours, bytes] = Fitted(Errors());
+    const std::string fitted = Read(page);
+    EXPECT_EQ(static_cast<long>(fitted.size()), bytes);
+    EXPECT_LE(bytes, 20000);
+    EXPECT_EQ(height, std::lround(width * 0.75));
+    // It is the page of the picture resampled to that size, and one pixel wider is too large.
+    const std::string other = (dir_ / "other.html").string();
+    ASSERT_EQ(Run({"--width", std::to_string(width), "-o", other, picture}), 0);
+    EXPECT_EQ(Read(other), fitted);
+    ASSERT_EQ(Run({"--width", std::to_string(width + 1), "-o", other, picture}), 0);
+    EXPECT_GT(Read(other).size(), 20000u);
+
+    // --email: the table alone in 102,400 bytes; with --colors, no more colours than asked.
+    ASSERT_EQ(Run({"--email", "-o", page, picture}), 0);
+    EXPECT_EQ(Read(page).rfind("<table ", 0), 0u);
+    EXPECT_LE(Read(page).size(), 102400u);
+    ASSERT_EQ(Run({"--email", "--colors", "4", "-o", page, picture}), 0);
+    EXPECT_LE(Fitted(Errors())[2], 4);
+    EXPECT_GT(Fitted(Errors())[0], width);
+
+    // A page that fits as it is stays as it is.
+    const std::string flat = Write("flat.bmp", test::BmpBuilder::Rows24({{A, A, B}, {A, C, C}}));
+    ASSERT_EQ(Run({"-o", other, flat}), 0);
+    ASSERT_EQ(Run({"--max-bytes", "1000", "-o", page, flat}), 0);
+    EXPECT_EQ(Read(page), Read(other));
+    EXPECT_EQ(Fitted(Errors()),
+              (std::array<long, 4>{3, 2, 3, static_cast<long>(Read(page).size())}));
+
+    // When not even a page 16 pixels wide fits, nothing is written.
+    std::filesystem::remove(page);
+    EXPECT_EQ(Run({"--max-bytes", "300", "-o", page, picture}), 1);
+    EXPECT_NE(Errors().find(picture + ": its page does not fit in 300 bytes: even at 16 x 12 "
+                                      "pixels it takes "),
+              std::string::npos)
+        << Errors();
+    EXPECT_FALSE(std::filesystem::exists(page));
 }
 
 TEST_F(Today, ColoursBroughtDownWithoutDitheringUnlessAsked) {

@@ -1,0 +1,182 @@
+#include "conversion/PageBudget.h"
+
+#include "conversion/HeldPicture.h"
+#include "conversion/Quantizer.h"
+#include "conversion/Resampler.h"
+#include "platform/Error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quiltor::conversion {
+
+namespace {
+
+// The narrowest picture tried.
+constexpr int kNarrowest = 16;
+// Sizes this many times smaller than the source are resampled from the source reduced by as much
+// once, not from the source each time.
+constexpr int kReductionHeld = 16;
+
+struct OverBudget {};
+
+// A page's bytes counted as the writer makes them, and the writing stopped once they pass a limit.
+class CountingTarget final : public SavedTextTarget {
+public:
+    CountingTarget(PictureSource& picture, std::uint64_t limit)
+        : picture_(picture), limit_(limit) {}
+
+    int PictureWidth() const override { return picture_.Width(); }
+    int PictureHeight() const override { return picture_.Height(); }
+    void ReadRow(int y, int firstColumn, std::span<Colour> out) override {
+        picture_.ReadRow(y, firstColumn, out);
+    }
+    std::string TopRowText() override { return {}; }
+    void ColumnProgress(int) override {}
+    void RowProgress(int) override {}
+    void Finished() override {}
+    std::span<char> TextSpace(std::size_t atLeast) override {
+        if (room_.size() < atLeast) {
+            room_.resize(atLeast);
+        }
+        return room_;
+    }
+    void TextDone(std::size_t bytes) override {
+        bytes_ += bytes;
+        if (bytes_ > limit_) {
+            throw OverBudget{};
+        }
+    }
+    std::uint64_t Bytes() const { return bytes_; }
+
+private:
+    PictureSource& picture_;
+    std::uint64_t limit_;
+    std::uint64_t bytes_ = 0;
+    std::vector<char> room_;
+};
+
+class BudgetSearch {
+public:
+    BudgetSearch(PictureSource& source, const BudgetShaping& shaping, const TodaySettings& settings)
+        : held_(std::make_shared<HeldPicture>(source)), shaping_(shaping), settings_(settings) {}
+
+    // The widest first: the picture unresampled may well fit where resampled ones do not, as
+    // resampling adds colours to flat art. Then doubled from the narrowest until a page is over,
+    // and halved between the last that fits and the first over: large pictures, costly to shape,
+    // are tried only when smaller ones fit.
+    FittedPicture Fit() {
+        const int widest = shaping_.width;
+        if (Try(widest)) {
+            return std::move(best_);
+        }
+        const int narrowest = std::min(kNarrowest, widest);
+        if (!Try(narrowest, Count::Whole)) {
+            throw Error("its page does not fit in " + std::to_string(shaping_.budget) +
+                        " bytes: even at " + std::to_string(narrowest) + " x " +
+                        std::to_string(HeightFor(narrowest)) + " pixels it takes " +
+                        std::to_string(narrowestBytes_));
+        }
+        int fits = narrowest;
+        int over = widest;
+        while (fits * 2 < over) {
+            if (!Try(fits * 2)) {
+                over = fits * 2;
+                break;
+            }
+            fits *= 2;
+        }
+        while (over - fits > 1) {
+            const int middle = fits + (over - fits) / 2;
+            (Try(middle) ? fits : over) = middle;
+        }
+        return std::move(best_);
+    }
+
+private:
+    int HeightFor(int width) const {
+        const double height =
+            std::round(static_cast<double>(shaping_.height) * width / shaping_.width);
+        return static_cast<int>(std::max(1.0, height));
+    }
+
+    // Pages are counted up to the budget, but the narrowest whole, for the message when even
+    // it is over.
+    enum class Count { UpToBudget, Whole };
+
+    // Whether the page of the picture width pixels wide fits; the picture is kept when it does.
+    bool Try(int width, Count count = Count::UpToBudget) {
+        std::shared_ptr<PictureSource> picture = Shaped(width, HeightFor(width));
+        CountingTarget counter(*picture, count == Count::Whole ? UINT64_MAX : shaping_.budget);
+        try {
+            MakeTodayPage(counter, settings_);
+        } catch (const OverBudget&) {
+            return false;
+        }
+        if (counter.Bytes() > shaping_.budget) {
+            narrowestBytes_ = counter.Bytes();
+            return false;
+        }
+        best_ = {std::move(picture), counter.Bytes()};
+        return true;
+    }
+
+    std::shared_ptr<PictureSource> Shaped(int width, int height) {
+        std::shared_ptr<PictureSource> picture = Resampled(width, height);
+        if (shaping_.colours) {
+            picture =
+                std::make_shared<QuantizedPicture>(*picture, *shaping_.colours, shaping_.dither);
+        }
+        return picture;
+    }
+
+    std::shared_ptr<PictureSource> Resampled(int width, int height) {
+        if (width == held_->Width() && height == held_->Height()) {
+            return held_;
+        }
+        const int reducedWidth = (held_->Width() + kReductionHeld - 1) / kReductionHeld;
+        const int reducedHeight = (held_->Height() + kReductionHeld - 1) / kReductionHeld;
+        if (width > reducedWidth || height > reducedHeight) {
+            return std::make_shared<ResampledPicture>(*held_, width, height);
+        }
+        if (!reduced_) {
+            reduced_ = std::make_shared<ResampledPicture>(*held_, reducedWidth, reducedHeight);
+        }
+        return std::make_shared<ResampledPicture>(*reduced_, width, height);
+    }
+
+    std::shared_ptr<HeldPicture> held_;
+    std::shared_ptr<ResampledPicture> reduced_;
+    const BudgetShaping& shaping_;
+    const TodaySettings& settings_;
+    FittedPicture best_;
+    std::uint64_t narrowestBytes_ = 0;
+};
+
+} // namespace
+
+FittedPicture FitToBudget(PictureSource& source, const BudgetShaping& shaping,
+                          const TodaySettings& settings) {
+    return BudgetSearch(source, shaping, settings).Fit();
+}
+
+int CountColours(PictureSource& picture) {
+    std::vector<bool> seen(std::size_t{1} << 24);
+    std::vector<Colour> row(static_cast<std::size_t>(picture.Width()));
+    int colours = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        picture.ReadRow(y, 0, row);
+        for (const Colour colour : row) {
+            if (!seen[colour & 0xFFFFFF]) {
+                seen[colour & 0xFFFFFF] = true;
+                ++colours;
+            }
+        }
+    }
+    return colours;
+}
+
+} // namespace quiltor::conversion
