@@ -179,6 +179,10 @@ const PageKind kPages[] = {
     {"firefox_today_runs", "--no-merge", 0, 0, 1, Renderer::Firefox},
     {"firefox_today_merged", "", 0, 0, 1, Renderer::Firefox},
     {"firefox_today_merged_cells", "--cell 3", 0, 0, 3, Renderer::Firefox},
+    // The table for an e-mail alone in a file, as browsers show a document without a doctype:
+    // inside the body's margin.
+    {"email", "--email", kBodyMargin, kBodyMargin, 1},
+    {"firefox_email", "--email", kBodyMargin, kBodyMargin, 1, Renderer::Firefox},
     // The window's page inside the body's margin; the run-length page below its top row of
     // one-pixel cells, which gives every column its width.
     {"classic_plain", "--pixel-exact --plain", kBodyMargin, kBodyMargin, 1},
