@@ -1,8 +1,9 @@
 // Any small picture, from the fuzz input, as the page for today, resampled to another small size
 // or not, its colours brought down or not: laid out as a browser lays out a table (each cell in the
 // first column its row leaves free, spanning its columns and rows), the page's cells cover every
-// pixel of the shaped picture once, in the pixel's colour, and every row has a cell of its own; a
-// picture of one colour resampled is of that colour still.
+// pixel of the shaped picture once, in the pixel's colour, every row has a cell of its own, and
+// every width and height is the cell's size; a picture of one colour resampled is of that colour
+// still.
 #include "conversion/Quantizer.h"
 #include "conversion/Resampler.h"
 #include "conversion/ShapedTarget.h"
@@ -12,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,8 +94,10 @@ Colour Shown(quiltor::conversion::TableJob& shown, int x, int y) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzPicture picture(data, size);
-    const quiltor::conversion::TodaySettings settings{
-        .name = "p", .plain = size > 2 && data[2] % 5 == 0, .merge = size > 2 && data[2] % 3 != 0};
+    const quiltor::conversion::TodaySettings settings{.name = "p",
+                                                      .plain = size > 2 && data[2] % 5 == 0,
+                                                      .merge = size > 2 && data[2] % 3 != 0,
+                                                      .cell = size > 2 ? 1 + data[2] / 15 % 4 : 1};
     // A byte past the picture's asks for a size between 1 x 1 and 24 x 24 to resample it to.
     const std::size_t resize = 2 + static_cast<std::size_t>(picture.PictureWidth()) *
                                        static_cast<std::size_t>(picture.PictureHeight());
@@ -162,6 +166,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const int count : covered) {
         if (count != 1) {
             __builtin_trap();
+        }
+    }
+    // Every size given is the cell's.
+    for (const char* size : {" width=", " height=", " style=height:"}) {
+        for (std::size_t at = page.find(size); at != std::string::npos;
+             at = page.find(size, at + 1)) {
+            if (std::atoi(page.c_str() + at + std::strlen(size)) != settings.cell) {
+                __builtin_trap();
+            }
         }
     }
     // A picture of one colour resampled is of that colour still.
