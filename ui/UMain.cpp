@@ -128,8 +128,9 @@ void TMainForm::CreateDialogs() {
     SaveDialog1 = std::make_unique<SaveDialog>(
         this,
         "HTML Files (*.htm, *.html)|*.htm;*.html|Text file (*.txt)|*.txt|All files (*.*)|*.*");
-    OpenPictureDialog1 =
-        std::make_unique<OpenPictureDialog>(this, "Bitmaps (*.bmp)|*.bmp|All Files (*.*)|*.*");
+    OpenPictureDialog1 = std::make_unique<OpenPictureDialog>(
+        this, "Bitmaps (*.bmp)|*.bmp|All pictures|*.bmp;*.ico;*.wmf;*.emf;*.png;*.jpg;*.jpeg;"
+              "*.jpe;*.gif;*.webp|All Files (*.*)|*.*");
 }
 
 void TMainForm::AcceptFileDrops() {

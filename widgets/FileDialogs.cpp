@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
 
 namespace quiltor {
 
@@ -92,6 +93,14 @@ void OpenPictureDialog::Prepare(QFileDialog& dialog) {
     }
     QObject::connect(&dialog, &QFileDialog::currentChanged, preview,
                      [preview](const QString& path) { preview->ShowFile(path); });
+    // A name typed shows its picture as soon as it names a file.
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        QObject::connect(name, &QLineEdit::textChanged, preview,
+                         [preview, &dialog](const QString& text) {
+                             const QString path = dialog.directory().absoluteFilePath(text);
+                             preview->ShowFile(QFileInfo(path).isFile() ? path : QString());
+                         });
+    }
 }
 
 SaveDialog::SaveDialog(QWidget* owner, std::string_view filter)

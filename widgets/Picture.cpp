@@ -1,6 +1,7 @@
 #include "widgets/Picture.h"
 
 #include "picture/PictureFile.h"
+#include "picture/formats/ReadAheadRows.h"
 #include "picture/icons/IconReader.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
@@ -111,6 +112,21 @@ QImage Picture::Thumbnail(const QSize& box) const {
 
 namespace {
 
+// Transparent pixels of PNG, GIF and WebP pictures show over white, as on a blank page.
+constexpr Colour kUnderTransparent = 0xFFFFFF;
+
+// A PNG, JPEG, GIF or WebP picture, decoded whole through its library.
+Picture LoadDecodedPicture(ImageFormat format, ByteSource& source) {
+    SourceInput input(source);
+    const auto rows = OpenDecodedRows(format, input, kUnderTransparent, kMaxBitmapPixels);
+    PixelBuffer pixels(rows->Width(), rows->Height(), false);
+    for (int y = 0; y < pixels.Height(); ++y) {
+        const std::span<const Colour> row = rows->NextRow();
+        std::copy(row.begin(), row.end(), pixels.ColourRow(y));
+    }
+    return Picture::FromBitmap(std::move(pixels));
+}
+
 Picture LoadPictureOfKind(PictureKind kind, ByteSource& source) {
     return OpenPicture<Picture>(
         kind, source,
@@ -122,12 +138,19 @@ Picture LoadPictureOfKind(PictureKind kind, ByteSource& source) {
 } // namespace
 
 Picture LoadPicture(const std::string& path) {
+    if (const auto format = ImageFormatOfPath(path)) {
+        FileSource source(path);
+        return LoadDecodedPicture(*format, source);
+    }
     const PictureKind kind = PictureKindOf(path);
     FileSource source(path);
     return LoadPictureOfKind(kind, source);
 }
 
 Picture LoadPicture(const std::string& path, ByteSource& source) {
+    if (const auto format = ImageFormatOfPath(path)) {
+        return LoadDecodedPicture(*format, source);
+    }
     return LoadPictureOfKind(PictureKindOf(path), source);
 }
 

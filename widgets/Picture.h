@@ -43,8 +43,9 @@ private:
 };
 
 // Loads a picture as the image control's loader does: the kind by the extension (bmp, ico, wmf,
-// emf, in any case), anything else refused with "Unknown picture file extension (.%s)". Raises
-// quiltor::Error with the loader's messages; the caller's picture is untouched then.
+// emf; png, jpg, jpeg, jpe, gif, webp, decoded whole over white; in any case), anything else
+// refused with "Unknown picture file extension (.%s)". Raises quiltor::Error with the loader's
+// or the format library's messages; the caller's picture is untouched then.
 Picture LoadPicture(const std::string& path);
 
 // The same with the bytes taken from source; path still decides the kind.

@@ -169,7 +169,7 @@ TEST_F(MainWindow, OpenShowsThePictureAndItsSizeAndEnablesCreateTable) {
     EXPECT_EQ(Panel(2), "127");
 }
 
-TEST_F(MainWindow, TheOpenDialogOffersBitmapsOrAllFiles) {
+TEST_F(MainWindow, TheOpenDialogOffersBitmapsAllPicturesOrAllFiles) {
     Start();
     Dialogs().Then([](QDialog& dialog) {
         auto& files = dynamic_cast<QFileDialog&>(dialog);
@@ -177,11 +177,15 @@ TEST_F(MainWindow, TheOpenDialogOffersBitmapsOrAllFiles) {
         EXPECT_EQ(files.acceptMode(), QFileDialog::AcceptOpen);
         EXPECT_EQ(files.fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(files.nameFilters(),
-                  (QStringList{"Bitmaps (*.bmp) (*.bmp)", "All Files (*.*) (*)"}));
+                  (QStringList{"Bitmaps (*.bmp) (*.bmp)",
+                               "All pictures (*.bmp *.ico *.wmf *.emf *.png *.jpg *.jpeg *.jpe "
+                               "*.gif *.webp)",
+                               "All Files (*.*) (*)"}));
         // The user reads the descriptions as they stand.
         const auto* types = files.findChild<QComboBox*>("fileTypeCombo");
         EXPECT_EQ(types->itemText(0), "Bitmaps (*.bmp)");
-        EXPECT_EQ(types->itemText(1), "All Files (*.*)");
+        EXPECT_EQ(types->itemText(1), "All pictures");
+        EXPECT_EQ(types->itemText(2), "All Files (*.*)");
         return static_cast<int>(QDialog::Rejected);
     });
     Main().Open1->trigger();
@@ -191,18 +195,20 @@ TEST_F(MainWindow, TheOpenDialogOffersBitmapsOrAllFiles) {
 TEST_F(MainWindow, ARefusedPictureLeavesThePreviousOneButTakesItsName) {
     Start();
     const std::string good = Suite("rgb24.bmp");
+    const std::string tif = Write("photo.TIF", "II*");
     const std::string gif = Write("photo.GIF", "GIF89a");
     const std::string missing = (dir_ / "missing.bmp").string();
     const std::string invalid = Write("invalid.bmp", std::string(64, 'x'));
     const std::string cut = Write("cut.bmp", "BM\x10");
     const std::pair<std::string, std::string> cases[] = {
-        {gif, "Unknown picture file extension (.GIF)"},
+        {tif, "Unknown picture file extension (.TIF)"},
+        {gif, "GIF image is not valid."},
         {missing, "Cannot open file " + missing + "."},
         {invalid, "Bitmap image is not valid."},
         {cut, "Stream read error."},
     };
     // Refused before any picture was opened, Create Table stays greyed.
-    EXPECT_EQ(Refused([&] { Open(gif); }), cases[0].second);
+    EXPECT_EQ(Refused([&] { Open(tif); }), cases[0].second);
     EXPECT_FALSE(Main().CreateTable1->isEnabled());
     EXPECT_EQ(Main().ImgInput->Width(), 105);
 
@@ -526,10 +532,10 @@ TEST_F(MainWindow, ADroppedFileOpensAsIfChosenInTheOpenDialog) {
     EXPECT_EQ(Panel(2), "127");
     EXPECT_TRUE(Main().CreateTable1->isEnabled());
 
-    const std::string gif = Write("b.gif", "GIF89a");
-    EXPECT_EQ(Refused([&] { drop(gif, *Main().SBImage->viewport()); }),
-              "Unknown picture file extension (.gif)");
-    EXPECT_EQ(Main().Settings().SourceFile, gif);
+    const std::string tif = Write("b.tif", "II*");
+    EXPECT_EQ(Refused([&] { drop(tif, *Main().SBImage->viewport()); }),
+              "Unknown picture file extension (.tif)");
+    EXPECT_EQ(Main().Settings().SourceFile, tif);
     EXPECT_EQ(Panel(2), "127");
 
     // A name that is not UTF-8 comes as its bytes.
@@ -539,13 +545,13 @@ TEST_F(MainWindow, ADroppedFileOpensAsIfChosenInTheOpenDialog) {
     EXPECT_EQ(Main().Settings().SourceFile, latin);
     EXPECT_EQ(Panel(2), "127");
     Open(Suite("rgb24.bmp"));
-    EXPECT_EQ(Refused([&] { drop(gif, *Main().SBImage->viewport()); }),
-              "Unknown picture file extension (.gif)");
+    EXPECT_EQ(Refused([&] { drop(tif, *Main().SBImage->viewport()); }),
+              "Unknown picture file extension (.tif)");
 
     // The open dialog starts at the file dropped last.
     Dialogs().Then([&](QDialog& dialog) {
         EXPECT_EQ(static_cast<QFileDialog&>(dialog).selectedFiles(),
-                  QStringList{QString::fromStdString(gif)});
+                  QStringList{QString::fromStdString(tif)});
         return static_cast<int>(QDialog::Rejected);
     });
     Main().Open1->trigger();
@@ -557,7 +563,7 @@ TEST_F(MainWindow, ADroppedFileOpensAsIfChosenInTheOpenDialog) {
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Main().MHTML->Editor()->viewport(), &enter);
     EXPECT_TRUE(enter.isAccepted());
-    EXPECT_EQ(Main().Settings().SourceFile, gif);
+    EXPECT_EQ(Main().Settings().SourceFile, tif);
 }
 
 TEST_F(MainWindow, CloseEndsTheWindowWithoutAQuestion) {

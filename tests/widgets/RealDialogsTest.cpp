@@ -94,14 +94,14 @@ TEST_F(RealDialogs, OpenCreateAppendAndSaveThroughTheRealDialogs) {
 }
 
 TEST_F(RealDialogs, TheErrorBoxShowsTheRefusal) {
-    const std::string gif = Write("photo.gif", "GIF89a");
-    TypePath(gif);
+    const std::string tif = Write("photo.tif", "II*");
+    TypePath(tif);
     QString shown;
     AnswerBox(shown, Qt::Key_Return);
     Main().Open1->trigger();
     // The box came after the dialog had closed.
-    QTRY_COMPARE(shown, QString("Quiltor: Unknown picture file extension (.gif)"));
-    EXPECT_EQ(Main().Settings().SourceFile, gif);
+    QTRY_COMPARE(shown, QString("Quiltor: Unknown picture file extension (.tif)"));
+    EXPECT_EQ(Main().Settings().SourceFile, tif);
 }
 
 } // namespace
