@@ -162,6 +162,10 @@ void TMainForm::FileDropped(const std::string& path) {
     OpenPicture(path);
 }
 
+void TMainForm::OpenAtStart(const std::string& path) {
+    RunGuarded([this, &path] { FileDropped(path); });
+}
+
 void TMainForm::OpenPicture(const std::string& path) {
     settings_.SourceFile = path;
     ImgInput->LoadFromFile(path);

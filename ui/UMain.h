@@ -53,6 +53,8 @@ public:
 
     // A file dropped on the window is opened as "&Open BMP ..." opens the file chosen.
     void FileDropped(const std::string& path);
+    // The picture named on the command line, opened the same way, through the error guard.
+    void OpenAtStart(const std::string& path);
 
     // The window's controls.
     QMenuBar* MainMenu1;

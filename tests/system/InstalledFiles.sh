@@ -2,7 +2,7 @@
 # Quiltor as a user meets it once installed: the build is installed into a staging folder, the
 # desktop files and manual pages pass their validators without a warning, the installed converter
 # run from another folder makes the build's page and finds its icon reader, and the window
-# started as the menu entry starts it opens the about document.
+# started as the menu entry starts it opens the about document, and the picture it is given.
 #
 #   InstalledFiles.sh BUILD_DIR PREFIX PICTURE WORK_DIR
 set -euo pipefail
@@ -53,20 +53,31 @@ out=$("$installed/bin/quiltor-convert" icon.ico 2>&1) && fail "an icon was conve
 [ "$out" = "icon.ico: Can only modify an image if it contains a bitmap." ] ||
     fail "the icon gave: $out"
 
-# The window as the menu entry starts it: from the entry's folder, by the entry's command.
+# The window as the menu entry starts it: from the entry's folder, by the entry's command, %f
+# given a picture as a file manager gives it, or dropped as a menu gives none.
 folder=$(sed -n 's/^Path=//p' "$desktop")
 command=$(sed -n 's/^Exec=//p' "$desktop")
-cd "$stage$folder"
-PATH=$installed/bin:$PATH QT_QPA_PLATFORM=offscreen \
-    strace -f -qq -e trace=openat -o "$work/trace" $command >/dev/null 2>&1 &
-window=$!
-opened() { grep -Eq 'quiltor\.rtf", O_RDONLY[^)]*\) = [0-9]+$' "$work/trace" 2>/dev/null; }
-for _ in $(seq 100); do
-    opened && break
-    sleep 0.2
-done
-# strace holds off fatal signals while it writes to a file; its child, the window, takes them.
-pkill -P "$window" 2>/dev/null || true
-wait "$window" 2>/dev/null || true
-opened || fail "the window did not open its about document from $folder"
+[ "$command" = "quiltor %f" ] || fail "the entry runs '$command'"
+grep -qx 'MimeType=image/bmp;image/png;image/jpeg;image/gif;image/webp;' "$desktop" ||
+    fail "the entry names other types"
+started() { # FILE PATTERN: the window started with FILE, until it opens what PATTERN matches
+    cd "$stage$folder"
+    # shellcheck disable=SC2086 # the command's words, as the launcher splits them
+    PATH=$installed/bin:$PATH QT_QPA_PLATFORM=offscreen \
+        strace -f -qq -e trace=openat -o "$work/trace" ${command/\%f/$1} >/dev/null 2>&1 &
+    window=$!
+    local pattern=$2
+    opened() { grep -Eq "$pattern\", O_RDONLY[^)]*\) = [0-9]+$" "$work/trace" 2>/dev/null; }
+    for _ in $(seq 100); do
+        opened && break
+        sleep 0.2
+    done
+    # strace holds off fatal signals while it writes to a file; its child, the window, takes
+    # them.
+    pkill -P "$window" 2>/dev/null || true
+    wait "$window" 2>/dev/null || true
+    opened
+}
+started "" 'quiltor\.rtf' || fail "the window did not open its about document from $folder"
+started "$picture" "$(basename "$picture")" || fail "the window did not open $picture"
 echo "installed files: the validators, the converter and the menu entry agree"
