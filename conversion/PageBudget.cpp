@@ -1,5 +1,6 @@
 #include "conversion/PageBudget.h"
 
+#include "conversion/ByteCounter.h"
 #include "conversion/HeldPicture.h"
 #include "conversion/Quantizer.h"
 #include "conversion/Resampler.h"
@@ -20,44 +21,6 @@ constexpr int kNarrowest = 16;
 // Sizes this many times smaller than the source are resampled from the source reduced by as much
 // once, not from the source each time.
 constexpr int kReductionHeld = 16;
-
-struct OverBudget {};
-
-// A page's bytes counted as the writer makes them, and the writing stopped once they pass a limit.
-class CountingTarget final : public SavedTextTarget {
-public:
-    CountingTarget(PictureSource& picture, std::uint64_t limit)
-        : picture_(picture), limit_(limit) {}
-
-    int PictureWidth() const override { return picture_.Width(); }
-    int PictureHeight() const override { return picture_.Height(); }
-    void ReadRow(int y, int firstColumn, std::span<Colour> out) override {
-        picture_.ReadRow(y, firstColumn, out);
-    }
-    std::string TopRowText() override { return {}; }
-    void ColumnProgress(int) override {}
-    void RowProgress(int) override {}
-    void Finished() override {}
-    std::span<char> TextSpace(std::size_t atLeast) override {
-        if (room_.size() < atLeast) {
-            room_.resize(atLeast);
-        }
-        return room_;
-    }
-    void TextDone(std::size_t bytes) override {
-        bytes_ += bytes;
-        if (bytes_ > limit_) {
-            throw OverBudget{};
-        }
-    }
-    std::uint64_t Bytes() const { return bytes_; }
-
-private:
-    PictureSource& picture_;
-    std::uint64_t limit_;
-    std::uint64_t bytes_ = 0;
-    std::vector<char> room_;
-};
 
 class BudgetSearch {
 public:
@@ -110,10 +73,10 @@ private:
     // Whether the page of the picture width pixels wide fits; the picture is kept when it does.
     bool Try(int width, Count count = Count::UpToBudget) {
         std::shared_ptr<PictureSource> picture = Shaped(width, HeightFor(width));
-        CountingTarget counter(*picture, count == Count::Whole ? UINT64_MAX : shaping_.budget);
+        ByteCounter counter(*picture, count == Count::Whole ? UINT64_MAX : shaping_.budget);
         try {
             MakeTodayPage(counter, settings_);
-        } catch (const OverBudget&) {
+        } catch (const ByteCounter::OverLimit&) {
             return false;
         }
         if (counter.Bytes() > shaping_.budget) {

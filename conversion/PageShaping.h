@@ -10,12 +10,12 @@ namespace quiltor::conversion {
 
 // How the picture is shaped before its page for today is written.
 struct PageShaping {
-    std::optional<int> width;            // resampled to these sides, the other one following
-    std::optional<int> height;           // the aspect when only one is given
-    std::optional<double> scale;         // or by this factor
-    std::optional<int> colours;          // brought down to at most these, 2 to 256
-    bool dither = false;                 // with dithering
-    std::optional<std::uint64_t> budget; // reduced until its page takes at most these bytes
+    std::optional<int> width{};            // resampled to these sides, the other one following
+    std::optional<int> height{};           // the aspect when only one is given
+    std::optional<double> scale{};         // or by this factor
+    std::optional<int> colours{};          // brought down to at most these, 2 to 256
+    bool dither = false;                   // with dithering
+    std::optional<std::uint64_t> budget{}; // reduced until its page takes at most these bytes
 };
 
 // What was written.

@@ -317,8 +317,12 @@ void TableEditor::SetEditable(bool editable) {
     setReadOnly(!editable);
 }
 
-void TableEditor::WriteTo(AtomicFile& file) {
+void TableEditor::WriteTo(AtomicFile& file, Saved saved) {
     const std::string_view text = Text();
+    if (saved == Saved::AsUtf8) {
+        file.Write(text);
+        return;
+    }
     std::string piece;
     piece.reserve(kSavePiece + kSavePiece / 4);
     for (std::size_t start = 0; start < text.size();) {

@@ -66,8 +66,10 @@ public:
     void SetEditorFont(const QFont& font);
     void SetEditable(bool editable);
 
-    // Writes the text as 8-bit document text with CR LF line breaks.
-    void WriteTo(AtomicFile& file);
+    // How the text is saved: as 8-bit document text with CR LF line breaks, the window's page;
+    // or as it is held, UTF-8 with LF line breaks, the page for today.
+    enum class Saved { AsDocumentText, AsUtf8 };
+    void WriteTo(AtomicFile& file, Saved saved = Saved::AsDocumentText);
 
     // Hands the lines added so far to the editor.
     void Flush();

@@ -150,7 +150,8 @@ void TextPane::LinesView::SaveToFile(const std::string& name) {
     // A document a person has edited is worth the wait for the disk.
     AtomicFile file(name, Durability::Synced);
     if (pane_.plainText_) {
-        pane_.editor_->WriteTo(file);
+        pane_.editor_->WriteTo(file, pane_.savedAsUtf8_ ? TableEditor::Saved::AsUtf8
+                                                        : TableEditor::Saved::AsDocumentText);
     } else {
         pane_.about_->WriteTo(file);
     }

@@ -39,9 +39,9 @@ public:
         // when it is not RTF), plain text otherwise. Raises "Cannot open file %s" or "Failed to
         // Load Stream" and keeps the content then.
         void LoadFromFile(const std::string& name);
-        // Writes the content: 8-bit text with CR LF line breaks when PlainText is true, RTF
-        // otherwise. Raises "Cannot create file %s" or "Failed to Save Stream"; a failed save
-        // leaves an earlier file of that name as it was.
+        // Writes the content: 8-bit text with CR LF line breaks when PlainText is true (or UTF-8
+        // as held, after SetSavedAsUtf8), RTF otherwise. Raises "Cannot create file %s" or "Failed
+        // to Save Stream"; a failed save leaves an earlier file of that name as it was.
         void SaveToFile(const std::string& name);
 
     private:
@@ -71,6 +71,9 @@ public:
     void SetPlainText(bool plain);
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly);
+    // Whether plain text is saved as UTF-8 with LF line breaks, as the page for today is, rather
+    // than as the window's page is.
+    void SetSavedAsUtf8(bool utf8) { savedAsUtf8_ = utf8; }
 
     std::string Text(); // the whole content, UTF-8, line breaks as they are held
     bool IsEmpty() const;
@@ -106,6 +109,7 @@ private:
     QAction* findAction_ = nullptr;
     bool plainText_ = false;
     bool readOnly_ = true;
+    bool savedAsUtf8_ = false;
     QFont defaultFont_;
 };
 

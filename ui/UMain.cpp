@@ -1,9 +1,12 @@
 #include "ui/UMain.h"
 
+#include "conversion/PageShaping.h"
 #include "document/FileInfo.h"
 #include "document/TextPane.h"
+#include "ui/TodayPageDialog.h"
 #include "ui/UFormVeld.h"
 #include "ui/WindowTableTarget.h"
+#include "ui/WindowTodayTarget.h"
 #include "widgets/ErrorHandler.h"
 #include "widgets/FileDialogs.h"
 #include "widgets/FileDrops.h"
@@ -14,6 +17,8 @@
 #include "widgets/StatusPanels.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,7 +39,8 @@ constexpr int kHeightPanel = 3;
 
 } // namespace
 
-TMainForm::TMainForm(SharedSettings& settings) : settings_(settings) {
+TMainForm::TMainForm(SharedSettings& settings)
+    : settings_(settings), openInBrowser_(&QDesktopServices::openUrl) {
     setWindowTitle(QStringLiteral("Quiltor Converter V1.1"));
     setFont(FormFont());
     CreateMenus();
@@ -72,6 +78,10 @@ void TMainForm::CreateMenus() {
     Go1 = MainMenu1->addMenu(QStringLiteral("&Go!"));
     CreateTable1 = AddItem(Go1, "&Create Table", &TMainForm::CreateTable1Click, Qt::Key_F5);
     CreateTable1->setEnabled(false);
+    ShowInBrowser1 = AddItem(Go1, "Show in &Browser", &TMainForm::ShowInBrowser1Click, Qt::Key_F9);
+    ShowInBrowser1->setEnabled(false);
+    // A page can be shown once it can be saved.
+    connect(Save1, &QAction::enabledChanged, ShowInBrowser1, &QAction::setEnabled);
     N3 = Go1->addSeparator();
     ClearHTMLcode1 = AddItem(Go1, "C&lear HTML-code", &TMainForm::ClearHTMLcode1Click);
 
@@ -83,6 +93,8 @@ void TMainForm::CreateMenus() {
     Compress1 = AddItem(Edit1, "&Compress", nullptr);
     Compress1->setCheckable(true);
     Compress1->setChecked(true);
+    PageForToday1 =
+        AddItem(Edit1, "&Page for today's browsers ...", &TMainForm::PageForToday1Click);
 
     Info1 = MainMenu1->addMenu(QStringLiteral("&Info"));
     Fileinfo1 = AddItem(Info1, "&File info", &TMainForm::Fileinfo1Click);
@@ -128,6 +140,7 @@ void TMainForm::CreateDialogs() {
     SaveDialog1 = std::make_unique<SaveDialog>(
         this,
         "HTML Files (*.htm, *.html)|*.htm;*.html|Text file (*.txt)|*.txt|All files (*.*)|*.*");
+    TodayPageDialog1 = std::make_unique<TodayPageDialog>(this, settings_, *ImgInput);
     OpenPictureDialog1 = std::make_unique<OpenPictureDialog>(
         this, "Bitmaps (*.bmp)|*.bmp|All pictures|*.bmp;*.ico;*.wmf;*.emf;*.png;*.jpg;*.jpeg;"
               "*.jpe;*.gif;*.webp|All Files (*.*)|*.*");
@@ -196,7 +209,9 @@ void TMainForm::CreateTable1Click() {
     if (!MHTML->IsEmpty() && AskClearTable()) {
         MHTML->SetText("");
     }
-    if (Compress1->isChecked()) {
+    if (settings_.Today.on) {
+        MakeTodayPage();
+    } else if (Compress1->isChecked()) {
         MakeCompressedTable();
     } else {
         MakePlainTable();
@@ -213,6 +228,22 @@ void TMainForm::Edit1Click() {
 
 void TMainForm::Formfield1Click() {
     ShowModal(*settings_.FormVeld);
+}
+
+void TMainForm::PageForToday1Click() {
+    TodayPageDialog1->Execute();
+}
+
+void TMainForm::ShowInBrowser1Click() {
+    if (!browserPages_) {
+        browserPages_ = std::make_unique<QTemporaryDir>();
+    }
+    const QString name = settings_.SourceFile.empty()
+                             ? QStringLiteral("page")
+                             : QFileInfo(QString::fromStdString(settings_.SourceFile)).baseName();
+    const QString page = browserPages_->filePath(name + QStringLiteral(".html"));
+    MHTML->Lines().SaveToFile(page.toStdString());
+    openInBrowser_(QUrl::fromLocalFile(page));
 }
 
 void TMainForm::Fileinfo1Click() {
@@ -249,9 +280,22 @@ void TMainForm::MakePlainTable() {
     RunWriter(conversion::MakePlainTable);
 }
 
+void TMainForm::MakeTodayPage() {
+    WindowTodayTarget target(*ImgInput, *MHTML, *StatusBar, *Save1);
+    conversion::TodaySettings page = settings_.Today.page;
+    page.name = settings_.SourceFile;
+    MHTML->SetSavedAsUtf8(true);
+    RunWriting([&] { conversion::WriteShapedTodayPage(target, page, settings_.Today.shaping); });
+}
+
 void TMainForm::RunWriter(void (*writer)(conversion::TableTarget&,
                                          const conversion::ConversionSettings&)) {
     WindowTableTarget target(*ImgInput, *MHTML, *StatusBar, *Save1, *settings_.FormVeld->EdtNC);
+    MHTML->SetSavedAsUtf8(false);
+    RunWriting([&] { writer(target, Settings()); });
+}
+
+void TMainForm::RunWriting(const std::function<void()>& write) {
     // The writer takes no events until it ends: the window is painted once before, so nothing
     // of a message box just closed stays on it. While the writer runs only the status bar is
     // repainted; painting the pane as well would slow the writer down by half. Panes and
@@ -263,7 +307,7 @@ void TMainForm::RunWriter(void (*writer)(conversion::TableTarget&,
     };
     MHTML->setUpdatesEnabled(false);
     try {
-        writer(target, Settings());
+        write();
     } catch (...) {
         finish();
         MHTML->Flush();

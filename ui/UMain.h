@@ -5,6 +5,9 @@
 
 #include <QKeySequence>
 #include <QMainWindow>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +29,8 @@ class TextPane;
 }
 
 namespace quiltor::ui {
+
+class TodayPageDialog;
 
 // The main window: the picture on the left, the HTML on the right, the counters below and the
 // menu above. Every menu item runs one handler; the table writers write into the window through
@@ -50,6 +55,8 @@ public:
     void Edit1Click();
     void About1Click();
     void Fileinfo1Click();
+    void PageForToday1Click();
+    void ShowInBrowser1Click();
 
     // A file dropped on the window is opened as "&Open BMP ..." opens the file chosen.
     void FileDropped(const std::string& path);
@@ -81,6 +88,14 @@ public:
     QAction* Fileinfo1;
     QAction* N2;
     QAction* About1;
+    QAction* PageForToday1;
+    std::unique_ptr<TodayPageDialog> TodayPageDialog1;
+    QAction* ShowInBrowser1;
+
+    // What opens a page in the desktop's browser: QDesktopServices, or a test's stand-in.
+    void SetBrowserOpener(std::function<bool(const QUrl&)> opener) {
+        openInBrowser_ = std::move(opener);
+    }
 
 private:
     // SourceFile, FillChars and BrowserIndex.
@@ -100,7 +115,13 @@ private:
 
     void MakeCompressedTable();
     void MakePlainTable();
+    void MakeTodayPage();
     void RunWriter(void (*writer)(conversion::TableTarget&, const conversion::ConversionSettings&));
+    void RunWriting(const std::function<void()>& write);
+
+    std::function<bool(const QUrl&)> openInBrowser_;
+    // Pages shown in the browser lie here until the program ends.
+    std::unique_ptr<QTemporaryDir> browserPages_;
 };
 
 } // namespace quiltor::ui

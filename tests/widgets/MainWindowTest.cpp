@@ -67,14 +67,16 @@ TEST_F(MainWindow, StartsWithTheAboutDocumentAndEverythingInItsPlace) {
     EXPECT_EQ(MenuTree(*main.MainMenu1),
               (std::vector<std::string>{
                   "&File", "  &Open BMP ... [Ctrl+O]", "  &Save HTML ... [Ctrl+S] (greyed)", "  -",
-                  "  &Close", "&Go!", "  &Create Table [F5] (greyed)", "  -", "  C&lear HTML-code",
-                  "&Options", "  &Browser and Field values ...", "  &Compress (checked)", "&Info",
-                  "  &File info", "  -", "  &About"}));
+                  "  &Close", "&Go!", "  &Create Table [F5] (greyed)",
+                  "  Show in &Browser [F9] (greyed)", "  -", "  C&lear HTML-code", "&Options",
+                  "  &Browser and Field values ...", "  &Compress (checked)",
+                  "  &Page for today's browsers ...", "&Info", "  &File info", "  -", "  &About"}));
     EXPECT_EQ(main.File1->actions(),
               (QList<QAction*>{main.Open1, main.Save1, main.N1, main.Close1}));
-    EXPECT_EQ(main.Go1->actions(),
-              (QList<QAction*>{main.CreateTable1, main.N3, main.ClearHTMLcode1}));
-    EXPECT_EQ(main.Edit1->actions(), (QList<QAction*>{main.Formfield1, main.Compress1}));
+    EXPECT_EQ(main.Go1->actions(), (QList<QAction*>{main.CreateTable1, main.ShowInBrowser1, main.N3,
+                                                    main.ClearHTMLcode1}));
+    EXPECT_EQ(main.Edit1->actions(),
+              (QList<QAction*>{main.Formfield1, main.Compress1, main.PageForToday1}));
     EXPECT_EQ(main.Info1->actions(), (QList<QAction*>{main.Fileinfo1, main.N2, main.About1}));
 
     for (int panel = 0; panel < 4; ++panel) {

@@ -2,6 +2,7 @@
 // converter's readers, transparent pixels over white.
 #include "tests/support/PictureEncoders.h"
 #include "tests/widgets/ProgramTest.h"
+#include "ui/CommandLine.h"
 #include "widgets/ImageControl.h"
 #include "widgets/Picture.h"
 #include "widgets/PicturePreview.h"
@@ -138,6 +139,36 @@ TEST_F(OtherFormats, ThePreviewShowsEveryFormatAndATypedName) {
         return static_cast<int>(QDialog::Rejected);
     });
     Main().Open1->trigger();
+}
+
+TEST(WindowCommandLine, APictureHelpVersionOrAUsageError) {
+    using Action = ui::WindowCommand::Action;
+    const auto parse = [](std::vector<const char*> arguments) {
+        arguments.insert(arguments.begin(), "quiltor");
+        return ui::ParseWindowArguments(arguments);
+    };
+    EXPECT_EQ(parse({}).action, Action::Run);
+    EXPECT_FALSE(parse({}).picture);
+    EXPECT_EQ(parse({"p.png"}).picture, "p.png");
+    EXPECT_EQ(parse({"--", "-p.png"}).picture, "-p.png");
+    EXPECT_EQ(parse({"--help", "p.png"}).action, Action::Help);
+    EXPECT_EQ(parse({"-h"}).action, Action::Help);
+    EXPECT_EQ(parse({"--version"}).action, Action::Version);
+    EXPECT_EQ(parse({"--fill=x"}).error, "unknown option '--fill=x'");
+    EXPECT_EQ(parse({"a.png", "b.png"}).error, "one picture at a time");
+    EXPECT_EQ(ui::WindowVersionText().rfind("quiltor 1.", 0), 0u);
+}
+
+TEST_F(OtherFormats, APictureNamedAtStartOpens) {
+    Start();
+    const std::string picture = Write("start.webp", FormatCases()[2].bytes);
+    Main().OpenAtStart(picture);
+    EXPECT_EQ(Main().Settings().SourceFile, picture);
+    EXPECT_EQ(Panel(2), "3");
+    // The about document stays until a table is made.
+    EXPECT_TRUE(Main().MHTML->ReadOnly());
+    EXPECT_EQ(Refused([&] { Main().OpenAtStart(Write("start.tif", "II*")); }),
+              "Unknown picture file extension (.tif)");
 }
 
 } // namespace

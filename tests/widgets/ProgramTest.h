@@ -50,6 +50,9 @@ protected:
         Main().show();
     }
 
+    // Ends the program, as closing its window at the end of a run does.
+    void EndProgram() { program_.reset(); }
+
     ui::TMainForm& Main() { return program_->MainForm; }
     ui::TFormVeld& Options() { return program_->FormVeld; }
     ScriptedDialogs& Dialogs() { return *dialogs_; }

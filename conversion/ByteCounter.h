@@ -1,0 +1,52 @@
+#pragma once
+
+#include "conversion/PictureSource.h"
+#include "conversion/TableTarget.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quiltor::conversion {
+
+// The writers' target that keeps none of the text: it counts the bytes of the page a picture
+// makes, and stops the writer with OverLimit as soon as they pass a limit.
+class ByteCounter final : public SavedTextTarget {
+public:
+    struct OverLimit {};
+
+    explicit ByteCounter(PictureSource& picture, std::uint64_t limit = UINT64_MAX)
+        : picture_(picture), limit_(limit) {}
+
+    int PictureWidth() const override { return picture_.Width(); }
+    int PictureHeight() const override { return picture_.Height(); }
+    void ReadRow(int y, int firstColumn, std::span<Colour> out) override {
+        picture_.ReadRow(y, firstColumn, out);
+    }
+    std::string TopRowText() override { return {}; }
+    void ColumnProgress(int) override {}
+    void RowProgress(int) override {}
+    void Finished() override {}
+    std::span<char> TextSpace(std::size_t atLeast) override {
+        if (room_.size() < atLeast) {
+            room_.resize(atLeast);
+        }
+        return room_;
+    }
+    void TextDone(std::size_t bytes) override {
+        bytes_ += bytes;
+        if (bytes_ > limit_) {
+            throw OverLimit{};
+        }
+    }
+
+    std::uint64_t Bytes() const { return bytes_; }
+
+private:
+    PictureSource& picture_;
+    std::uint64_t limit_;
+    std::uint64_t bytes_ = 0;
+    std::vector<char> room_;
+};
+
+} // namespace quiltor::conversion

@@ -1,0 +1,224 @@
+// The page for today in the window: the dialog that sets it, Create Table writing it through the
+// converter's shaping and writer (the same bytes as the converter for the same options), the
+// size the dialog shows, its labels bound to their controls, and Show in Browser.
+#include "cli/Converter.h"
+#include "tests/support/PictureEncoders.h"
+#include "tests/widgets/ProgramTest.h"
+#include "ui/TodayPageDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <cmath>
+#include <cstdio>
+
+namespace quiltor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A smooth 90 x 60 picture with a flat band, as a PNG: resampling, colours and rectangles all
+// change its page.
+std::string WavesPng() {
+    test::PngPicture png{.width = 90, .height = 60};
+    for (int y = 0; y < png.height; ++y) {
+        for (int x = 0; x < png.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const double wave = 127.5 + 127.5 * std::sin(x * 0.2 + y * 0.1 + c * 2);
+                png.samples.push_back(y < 20 ? 200 : static_cast<std::uint16_t>(wave));
+            }
+        }
+    }
+    return png.Encode();
+}
+
+class TodayPageWindow : public test::ProgramTest {
+protected:
+    // The page the converter makes of picture with the options given.
+    std::string ConvertersPage(const std::string& picture, std::vector<std::string> options) {
+        const std::string page = (dir_ / "converter.html").string();
+        options.insert(options.begin(), "quiltor-convert");
+        options.insert(options.end(), {"-o", page, picture});
+        std::vector<const char*> argv;
+        for (const auto& option : options) {
+            argv.push_back(option.c_str());
+        }
+        const cli::Command command = cli::ParseArguments(argv);
+        EXPECT_EQ(command.action, cli::Command::Action::Convert) << command.error;
+        std::FILE* err = std::tmpfile();
+        EXPECT_EQ(cli::Convert(command.options, err, false), 0);
+        std::fclose(err);
+        return Read(page);
+    }
+    // The page for today set in its dialog by set, whose shown size is returned; OK keeps it.
+    std::string SetPageForToday(const std::function<void(ui::TodayPageDialog&)>& set) {
+        std::string shownSize;
+        Dialogs().Then([&](QDialog& dialog) {
+            auto& today = dynamic_cast<ui::TodayPageDialog&>(dialog);
+            set(today);
+            shownSize = today.PageSize->text().toStdString();
+            return static_cast<int>(QDialog::Accepted);
+        });
+        Main().PageForToday1->trigger();
+        return shownSize;
+    }
+    std::string SavedPage() {
+        const std::string page = (dir_ / "window.html").string();
+        Main().MHTML->Lines().SaveToFile(page);
+        return Read(page);
+    }
+};
+
+TEST_F(TodayPageWindow, ThePageEqualsTheConvertersAndItsShownSize) {
+    Start();
+    const std::string picture = Write("waves.png", WavesPng());
+    Open(picture);
+    struct Case {
+        const char* name;
+        std::function<void(ui::TodayPageDialog&)> set;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"on", [](ui::TodayPageDialog&) {}, {}},
+        {"fragment-runs",
+         [](ui::TodayPageDialog& d) {
+             d.Fragment->setChecked(true);
+             d.Merge->setChecked(false);
+         },
+         {"--fragment", "--no-merge"}},
+        {"width-colours-cells",
+         [](ui::TodayPageDialog& d) {
+             d.SizeKind->setCurrentIndex(1);
+             d.Width->setValue(31);
+             d.Colours->setValue(8);
+             d.Dither->setChecked(true);
+             d.Cell->setValue(3);
+         },
+         {"--width", "31", "--colors", "8", "--dither", "--cell", "3"}},
+        {"scale",
+         [](ui::TodayPageDialog& d) { d.SizeKind->setCurrentIndex(2), d.Scale->setValue(0.5); },
+         {"--scale", "0.5"}},
+        {"email",
+         [](ui::TodayPageDialog& d) {
+             d.Fragment->setChecked(true);
+             d.BudgetKind->setCurrentIndex(1);
+         },
+         {"--email"}},
+        {"budget",
+         [](ui::TodayPageDialog& d) {
+             d.BudgetKind->setCurrentIndex(2);
+             d.Budget->setValue(9000);
+         },
+         {"--max-bytes", "9000"}},
+    };
+    for (const auto& [name, set, options] : cases) {
+        SCOPED_TRACE(name);
+        const std::string shown = SetPageForToday([&](ui::TodayPageDialog& d) {
+            d.On->setChecked(true);
+            // Each case from the first settings.
+            d.Fragment->setChecked(false);
+            d.Merge->setChecked(true);
+            d.SizeKind->setCurrentIndex(0);
+            d.Colours->setValue(1);
+            d.Cell->setValue(1);
+            d.BudgetKind->setCurrentIndex(0);
+            set(d);
+        });
+        Main().MHTML->Clear();
+        CreateTable();
+        const std::string saved = SavedPage();
+        EXPECT_EQ(saved, ConvertersPage(picture, options));
+        EXPECT_EQ(shown, QLocale(QLocale::English)
+                                 .toString(static_cast<qulonglong>(saved.size()))
+                                 .toStdString() +
+                             " bytes");
+    }
+}
+
+TEST_F(TodayPageWindow, OffAgainTheWindowWritesItsOwnPage) {
+    Start();
+    Open(Suite("rgb24.bmp"));
+    SetPageForToday([](ui::TodayPageDialog& d) { d.On->setChecked(true); });
+    Main().MHTML->Clear();
+    CreateTable();
+    EXPECT_EQ(SavedPage().rfind("<!DOCTYPE html>\n", 0), 0u);
+    // Cancel keeps what was chosen before.
+    Dialogs().Then([](QDialog& dialog) {
+        dynamic_cast<ui::TodayPageDialog&>(dialog).On->setChecked(false);
+        return static_cast<int>(QDialog::Rejected);
+    });
+    Main().PageForToday1->trigger();
+    Main().MHTML->Clear();
+    CreateTable();
+    EXPECT_EQ(SavedPage().rfind("<!DOCTYPE html>\n", 0), 0u);
+
+    SetPageForToday([](ui::TodayPageDialog& d) { d.On->setChecked(false); });
+    Main().MHTML->Clear();
+    CreateTable();
+    const std::string classic = SavedPage();
+    EXPECT_EQ(classic.rfind("<HTML>\r\n", 0), 0u) << classic.substr(0, 40);
+}
+
+TEST_F(TodayPageWindow, TheDialogsLabelsNameTheirControls) {
+    Start();
+    ui::TodayPageDialog& dialog = *Main().TodayPageDialog1;
+    std::map<std::string, QWidget*> named;
+    for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->buddy() != nullptr) {
+            named[label->text().toStdString()] = label->buddy();
+        }
+    }
+    EXPECT_EQ(named, (std::map<std::string, QWidget*>{{"Picture si&ze:", dialog.SizeKind},
+                                                      {"&Each pixel as:", dialog.Cell},
+                                                      {"Co&lours:", dialog.Colours},
+                                                      {"&Bytes at most:", dialog.BudgetKind},
+                                                      {"Page size:", dialog.PageSize}}));
+    for (QWidget* unlabelled :
+         {static_cast<QWidget*>(dialog.Width), static_cast<QWidget*>(dialog.Scale),
+          static_cast<QWidget*>(dialog.Budget)}) {
+        EXPECT_FALSE(unlabelled->accessibleName().isEmpty());
+    }
+}
+
+TEST_F(TodayPageWindow, ALargePictureIsCountedOnDemand) {
+    Start();
+    test::PngPicture large{.width = 2000, .height = 1100, .colourType = PNG_COLOR_TYPE_GRAY};
+    large.samples.assign(2000u * 1100u, 90);
+    Open(Write("large.png", large.Encode()));
+    SetPageForToday([](ui::TodayPageDialog& d) {
+        EXPECT_EQ(d.PageSize->text(), "Not counted yet");
+        EXPECT_TRUE(d.Count->isEnabled());
+        d.Count->click();
+        EXPECT_TRUE(d.PageSize->text().endsWith(" bytes")) << d.PageSize->text().toStdString();
+    });
+}
+
+TEST_F(TodayPageWindow, ShowInBrowserHandsTheBrowserThePageUntilTheProgramEnds) {
+    Start();
+    EXPECT_FALSE(Main().ShowInBrowser1->isEnabled());
+    const std::string picture = Write("waves.png", WavesPng());
+    Open(picture);
+    SetPageForToday([](ui::TodayPageDialog& d) { d.On->setChecked(true); });
+    Main().MHTML->Clear();
+    CreateTable();
+    ASSERT_TRUE(Main().ShowInBrowser1->isEnabled());
+    EXPECT_EQ(Main().ShowInBrowser1->shortcut(), QKeySequence(Qt::Key_F9));
+    QUrl shown;
+    Main().SetBrowserOpener([&](const QUrl& url) {
+        shown = url;
+        return true;
+    });
+    Main().ShowInBrowser1->trigger();
+    ASSERT_TRUE(shown.isLocalFile());
+    const std::string file = shown.toLocalFile().toStdString();
+    EXPECT_EQ(fs::path(file).filename(), "waves.html");
+    EXPECT_EQ(Read(file), ConvertersPage(picture, {}));
+    EndProgram();
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(fs::path(file).parent_path()));
+}
+
+} // namespace
+} // namespace quiltor
