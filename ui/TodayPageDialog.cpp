@@ -183,8 +183,8 @@ void TodayPageDialog::UpdateStates() {
     Budget->setVisible(BudgetKind->currentIndex() == kOtherBudget);
     const Picture& picture = picture_.GetPicture();
     const std::int64_t pixels = std::int64_t{picture.Width()} * picture.Height();
-    ShowPageSize(pixels <= (Colours->value() == kAllColours ? kCountedAtOnce
-                                                            : kCountedAtOnceWithColours));
+    ShowPageSize(pixels <=
+                 (Colours->value() == kAllColours ? kCountedAtOnce : kCountedAtOnceWithColours));
 }
 
 // The size of the page the choice makes of the open picture, or how to have it counted.
