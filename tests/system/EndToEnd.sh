@@ -11,6 +11,8 @@
 # - a save past the file-size limit is refused in a box, leaves nothing behind and keeps the
 #   pane, which a later save writes whole;
 # - no picture of the clearing question stays on the window while a long table is written;
+# - PNG, JPEG, GIF and WebP pictures open through the open dialog, and their pages, the window's
+#   and the page for today, equal the converter's;
 # - the X11 selection keeps its text when the user types over it;
 # - ended by a signal while it saves, the program leaves no temporary file;
 # - nothing is written to the user's home folder.
@@ -266,6 +268,43 @@ keys ctrl+s
 choose "Save As" "$work/window3.html"
 written "$work/window3.html"
 cmp "$work/window3.html" "$work/convert2.html" || fail "the page saved after a failed save differs"
+
+# The other formats through the open dialog, each page equal to the converter's with the same
+# settings; then the page for today, switched on in its dialog (its first control, then OK),
+# equal to the converter's page for today, and switched off again.
+for format in png jpg gif webp; do
+    convert "$work/photo.bmp" "$work/photo.$format"
+    keys ctrl+o
+    choose Open "$work/photo.$format"
+    keys F5
+    shown Confirm >/dev/null
+    keys Return
+    gone Confirm
+    keys ctrl+s
+    choose "Save As" "$work/window-$format.html"
+    written "$work/window-$format.html"
+    "$bin/quiltor-convert" --plain --fill x --browser 1 --top-row tt \
+        -o "$work/convert-$format.html" "$work/photo.$format"
+    cmp "$work/window-$format.html" "$work/convert-$format.html" ||
+        fail "the page of photo.$format differs"
+done
+today() { # switches the page for today on or off
+    keys alt+o p
+    shown "Page for today's browsers" >/dev/null
+    keys space Return
+    gone "Page for today's browsers"
+}
+today
+keys F5
+shown Confirm >/dev/null
+keys Return
+gone Confirm
+keys ctrl+s
+choose "Save As" "$work/window-today.html"
+written "$work/window-today.html"
+"$bin/quiltor-convert" -o "$work/convert-today.html" "$work/photo.webp"
+cmp "$work/window-today.html" "$work/convert-today.html" || fail "the page for today differs"
+today
 
 # A table that takes a while: while it is written, the question's box no longer shows where it
 # stood over the picture (random pixels, none of the box's grey).
