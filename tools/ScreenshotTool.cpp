@@ -1,9 +1,9 @@
-// Takes the README's screenshot: the real main window, with a picture of quilt blocks opened and
-// converted, grabbed from the screen with its frame. Run by scripts/screenshot on a virtual
-// display with a window manager. Given PICTURE, it keeps the picture there, for a screenshot of
-// its page in a browser.
+// Takes the README's screenshot: the real main window, with a PNG picture of quilt blocks opened
+// and its page for today made, grabbed from the screen with its frame. Run by scripts/screenshot
+// on a virtual display with a window manager. Given PICTURE, it keeps the picture there, for a
+// screenshot of its page in a browser.
 //
-//   quiltor_screenshot OUTPUT.png [PICTURE.bmp]
+//   quiltor_screenshot OUTPUT.png [PICTURE.png]
 #include "ui/Program.h"
 #include "widgets/ModalDialogs.h"
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiltor"));
     if (argc != 2 && argc != 3) {
-        std::fputs("usage: quiltor_screenshot OUTPUT.png [PICTURE.bmp]\n", stderr);
+        std::fputs("usage: quiltor_screenshot OUTPUT.png [PICTURE.png]\n", stderr);
         return 2;
     }
     NoDialogs noDialogs;
@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
         argc == 3 ? QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[2])) : QString();
     // The about document lies beside the program, and the picture goes into a folder of its own.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    const QString picture = QDir::temp().absoluteFilePath(QStringLiteral("quilt.bmp"));
-    if (!QuiltBlocks().save(picture, "BMP")) {
+    const QString picture = QDir::temp().absoluteFilePath(QStringLiteral("quilt.png"));
+    if (!QuiltBlocks().save(picture, "PNG")) {
         return 1;
     }
 
@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     window.FileDropped(picture.toStdString());
+    program.Settings.Today.on = true;
     window.CreateTable1->trigger();
     // Time for the window manager to frame the window and for everything to paint.
     QTest::qWait(1000);
