@@ -52,6 +52,9 @@ std::string DecodePlainText(const std::string& bytes) {
 
 AboutView::AboutView(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
+    // A caret the arrow keys move, which a screen reader follows through the document.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setAccessibleName(QStringLiteral("About document"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }

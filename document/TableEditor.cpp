@@ -2,6 +2,7 @@
 
 #include "document/CaretContext.h"
 #include "document/ClipboardText.h"
+#include "document/EditorAccessible.h"
 #include "document/QuickSelection.h"
 #include "document/TextSearch.h"
 #include "platform/AtomicFile.h"
@@ -20,23 +21,37 @@ namespace quiltor::document {
 namespace {
 
 // The component's accessible object counts the text from its start whenever the caret moves or
-// the text changes; the table editor gets Qt's plain one for an editable text instead. Factories
-// installed later are asked first, and the component installs its own when the first editor is
-// made.
-QAccessibleInterface* PlainAccessible(const QString&, QObject* object) {
+// the text changes; the table editor gets one of its own instead, which answers from where it is
+// asked. Factories installed later are asked first, and the component installs its own when the
+// first editor is made.
+QAccessibleInterface* EditorAccessibleOf(const QString&, QObject* object) {
     if (auto* editor = dynamic_cast<TableEditor*>(object)) {
-        return new QAccessibleWidget(editor, QAccessible::EditableText);
+        return new EditorAccessible(editor);
     }
     return nullptr;
 }
 
-void InstallPlainAccessibility() {
+void InstallEditorAccessibility() {
     static const bool installed = [] {
-        QAccessible::installFactory(PlainAccessible);
+        QAccessible::installFactory(EditorAccessibleOf);
         return true;
     }();
     static_cast<void>(installed);
 }
+
+class AccessibilityWatch final : public QAccessible::ActivationObserver {
+public:
+    explicit AccessibilityWatch(TableEditor& editor) : editor_(editor) {}
+    void accessibilityActiveChanged(bool active) override { editor_.AccessibilityChanged(active); }
+
+private:
+    TableEditor& editor_;
+};
+
+// The changes told to assistive technology: text inserted, and text about to be removed, while
+// it can still be read.
+constexpr long kToldChanges =
+    QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
 
 // Saving converts the text in pieces of about this size.
 constexpr std::size_t kSavePiece = std::size_t{1} << 20;
@@ -68,10 +83,18 @@ std::size_t PieceEnd(std::string_view text, std::size_t start) {
 } // namespace
 
 TableEditor::TableEditor(QWidget* parent) : QsciScintilla(parent), lexer_(new QsciLexerHTML(this)) {
-    InstallPlainAccessibility();
-    // Nothing here needs telling about each change, and the component's accessibility support
-    // counts the text from its start at every notice.
+    InstallEditorAccessibility();
+    setAccessibleName(QStringLiteral("HTML page"));
+    // Changes are told only to assistive technology, and only while it is there: the
+    // component's own accessibility support counts the text from its start at every notice.
     SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this] { TellCaretAndSelection(); });
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this,
+            [this](int position, int type, const char* text, int length) {
+                TellModified(position, type, text, length);
+            });
+    accessibilityWatch_ = std::make_unique<AccessibilityWatch>(*this);
+    QAccessible::installActivationObserver(accessibilityWatch_.get());
     // Typing leaves the counted lines behind.
     connect(this, &QsciScintilla::modificationChanged, this, [this](bool changed) {
         if (changed) {
@@ -85,6 +108,61 @@ TableEditor::TableEditor(QWidget* parent) : QsciScintilla(parent), lexer_(new Qs
     SendScintilla(SCI_SETSCROLLWIDTH, 1);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
     NewDocument(true);
+    AccessibilityChanged(QAccessible::isActive());
+}
+
+TableEditor::~TableEditor() {
+    QAccessible::removeActivationObserver(accessibilityWatch_.get());
+}
+
+void TableEditor::AccessibilityChanged(bool active) {
+    accessibilityOn_ = active;
+    modifiedMask_ = active ? kToldChanges : 0;
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(modifiedMask_));
+    if (active) {
+        // Edits made while nobody was told may have brought characters beyond ASCII.
+        offsets_.Rescan();
+        toldCaret_ = -1;
+        toldSelection_ = {-1, -1};
+    }
+}
+
+void TableEditor::TellCaretAndSelection() {
+    if (!accessibilityOn_) {
+        return;
+    }
+    const long caret = SendScintilla(SCI_GETCURRENTPOS);
+    if (caret != toldCaret_) {
+        toldCaret_ = caret;
+        QAccessibleTextCursorEvent moved(this, offsets_.OffsetOf(caret));
+        QAccessible::updateAccessibility(&moved);
+    }
+    const std::pair selection{SendScintilla(SCI_GETSELECTIONSTART),
+                              SendScintilla(SCI_GETSELECTIONEND)};
+    if (selection != toldSelection_) {
+        const bool wasEmpty = toldSelection_.first == toldSelection_.second;
+        toldSelection_ = selection;
+        if (selection.first != selection.second || !wasEmpty) {
+            QAccessibleTextSelectionEvent selected(this, offsets_.OffsetOf(selection.first),
+                                                   offsets_.OffsetOf(selection.second));
+            QAccessible::updateAccessibility(&selected);
+        }
+    }
+}
+
+void TableEditor::TellModified(int position, int type, const char* text, int length) {
+    if ((type & SC_MOD_INSERTTEXT) != 0) {
+        offsets_.Entering(text, static_cast<std::size_t>(length));
+        if (accessibilityOn_) {
+            QAccessibleTextInsertEvent inserted(this, offsets_.OffsetOf(position),
+                                                QString::fromUtf8(text, length));
+            QAccessible::updateAccessibility(&inserted);
+        }
+    } else if ((type & SC_MOD_BEFOREDELETE) != 0 && accessibilityOn_) {
+        QAccessibleTextRemoveEvent removed(this, offsets_.OffsetOf(position),
+                                           offsets_.TextBetween(position, position + length));
+        QAccessible::updateAccessibility(&removed);
+    }
 }
 
 std::uint64_t TableEditor::Length() const {
@@ -99,6 +177,9 @@ void TableEditor::NewDocument(bool coloured) {
                                                  : long{SC_DOCUMENTOPTION_STYLES_NONE});
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+    offsets_.NewDocument();
+    // The mask belongs to the editor, but a new document is told from its start.
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(modifiedMask_));
     // Code page, line ends and being read-only belong to the document.
     setUtf8(true);
     setEolMode(QsciScintilla::EolUnix);
@@ -109,10 +190,13 @@ void TableEditor::NewDocument(bool coloured) {
 }
 
 void TableEditor::AppendToDocument(std::string_view text) {
-    // Generated text is not undoable.
+    // Generated text is not undoable, and not told line by line.
     setReadOnly(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    SendScintilla(SCI_SETMODEVENTMASK, 0UL);
+    offsets_.Entering(text.data(), text.size());
     SendScintilla(SCI_APPENDTEXT, text.size(), text.data());
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(modifiedMask_));
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     setReadOnly(!editable_);
@@ -192,13 +276,16 @@ void TableEditor::SetText(std::string_view text) {
         NewDocument(coloured);
     }
     setReadOnly(false);
+    SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     SendScintilla(SCI_CLEARALL);
     // The width scrolled over only ever grows with the lines shown; new text starts it again,
     // so an emptied pane has no horizontal scroll bar.
     SendScintilla(SCI_SETSCROLLWIDTH, 1);
+    offsets_.Replaced(text.data(), text.size());
     if (!text.empty()) {
         SendScintilla(SCI_APPENDTEXT, text.size(), text.data());
     }
+    SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(modifiedMask_));
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     setReadOnly(!editable_);
     stats_ = CountLines(text);

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "document/EditorOffsets.h"
 #include "document/LineStats.h"
 
+#include <QAccessible>
 #include <Qsci/qsciscintilla.h>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class QsciLexerHTML;
 
@@ -37,6 +41,7 @@ public:
     };
 
     explicit TableEditor(QWidget* parent = nullptr);
+    ~TableEditor() override;
 
     void SetLimits(const Limits& limits) { limits_ = limits; }
     const Limits& GetLimits() const { return limits_; }
@@ -74,6 +79,11 @@ public:
     // Hands the lines added so far to the editor.
     void Flush();
 
+    // Character offsets and positions, for the accessible object.
+    const EditorOffsets& Offsets() const { return offsets_; }
+    // Assistive technology came or went: edits are told to it only while it is there.
+    void AccessibilityChanged(bool active);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
@@ -90,6 +100,9 @@ private:
     void AppendToDocument(std::string_view text);
     // After running out of memory: an empty document, and the failure raised.
     [[noreturn]] void StartAgainEmpty();
+    // Tells assistive technology of the caret and the selection, and of the user's edits.
+    void TellCaretAndSelection();
+    void TellModified(int position, int type, const char* text, int length);
 
     QsciLexerHTML* lexer_;
     Limits limits_;
@@ -99,6 +112,14 @@ private:
     bool coloured_ = false;
     bool editable_ = false;
     QFont font_;
+    EditorOffsets offsets_{*this};
+    // Whether assistive technology is there, as Qt last told its observers (QAccessible::isActive
+    // asks the platform, which a test has not got).
+    bool accessibilityOn_ = false;
+    long modifiedMask_ = 0; // the changes told: none unless assistive technology is there
+    long toldCaret_ = -1;
+    std::pair<long, long> toldSelection_{-1, -1};
+    std::unique_ptr<QAccessible::ActivationObserver> accessibilityWatch_;
 };
 
 } // namespace quiltor::document
