@@ -73,6 +73,10 @@ void TFormVeld::CreateControls() {
     Label1 = MakeLabel(QStringLiteral("Browser:"), scale(QRect(10, 0, 41, 13)));
     Label2 = MakeLabel(QStringLiteral("Fill chars:"), scale(QRect(120, 0, 44, 13)));
     LToprow = MakeLabel(QStringLiteral("Top row:"), scale(QRect(170, 0, 42, 13)));
+    // Each label names the control below it for a screen reader.
+    Label1->setBuddy(CBBrowser);
+    Label2->setBuddy(VeldInhoud);
+    LToprow->setBuddy(EdtNC);
 }
 
 QLabel* TFormVeld::MakeLabel(const QString& caption, const QRect& place) {

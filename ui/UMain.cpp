@@ -129,8 +129,12 @@ void TMainForm::CreatePanes() {
 void TMainForm::CreateStatusBar() {
     StatusBar = new StatusPanels;
     StatusBar->setFixedHeight(DesignScale()(kStatusBarHeight));
-    for (const int panel : {WindowTableTarget::kColumnPanel, WindowTableTarget::kRowPanel,
-                            kWidthPanel, kHeightPanel}) {
+    const std::pair<int, const char*> panels[] = {{WindowTableTarget::kColumnPanel, "Column"},
+                                                  {WindowTableTarget::kRowPanel, "Row"},
+                                                  {kWidthPanel, "Width"},
+                                                  {kHeightPanel, "Height"}};
+    for (const auto& [panel, name] : panels) {
+        StatusBar->SetPanelName(panel, QString::fromUtf8(name));
         StatusBar->SetPanelText(panel, QStringLiteral("0"));
     }
     setStatusBar(StatusBar);

@@ -1,12 +1,33 @@
 #include "widgets/ImageControl.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
 namespace quiltor {
 
-ImageControl::ImageControl(QWidget* parent) : QWidget(parent) {}
+namespace {
+
+// The control is read as a graphic, named with its picture's size.
+QAccessibleInterface* GraphicAccessible(const QString&, QObject* object) {
+    if (auto* control = dynamic_cast<ImageControl*>(object)) {
+        return new QAccessibleWidget(control, QAccessible::Graphic);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ImageControl::ImageControl(QWidget* parent) : QWidget(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(GraphicAccessible);
+        return true;
+    }();
+    static_cast<void>(installed);
+    setAccessibleName(QStringLiteral("No picture"));
+}
 
 void ImageControl::LoadFromFile(const std::string& path) {
     Picture loaded = LoadPicture(path);
@@ -17,6 +38,9 @@ void ImageControl::LoadFromFile(const std::string& path) {
 void ImageControl::SetSize(int width, int height) {
     width_ = width;
     height_ = height;
+    if (picture_.Width() != 0 || picture_.Height() != 0) {
+        setAccessibleName(QStringLiteral("Picture, %1 x %2").arg(width).arg(height));
+    }
     resize(std::min(width, QWIDGETSIZE_MAX), std::min(height, QWIDGETSIZE_MAX));
 }
 

@@ -19,7 +19,24 @@ void StatusPanels::SetPanelText(int panel, const QString& text) {
     const auto index = static_cast<std::size_t>(panel);
     counters_.at(index).reset();
     texts_.at(index) = text;
+    NameForScreenReaders();
     update();
+}
+
+void StatusPanels::SetPanelName(int panel, const QString& name) {
+    names_.at(static_cast<std::size_t>(panel)) = name;
+    NameForScreenReaders();
+}
+
+// Counters running are not read: the name changes when they are shown.
+void StatusPanels::NameForScreenReaders() {
+    QStringList read;
+    for (std::size_t panel = 0; panel < names_.size(); ++panel) {
+        if (!names_[panel].isEmpty()) {
+            read.append(names_[panel] + QStringLiteral(": ") + texts_[panel]);
+        }
+    }
+    setAccessibleName(read.join(QStringLiteral(", ")));
 }
 
 void StatusPanels::ShowCounters() {
@@ -31,6 +48,7 @@ void StatusPanels::ShowCounters() {
     }
     changesSinceCheck_ = 0;
     lastRepaint_ = Clock::now();
+    NameForScreenReaders();
     repaint();
 }
 

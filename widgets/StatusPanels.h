@@ -19,6 +19,9 @@ public:
     // The panel's text as it is, or will be once a pending counter is shown.
     QString PanelText(int panel) const;
     void SetPanelText(int panel, const QString& text);
+    // What a panel shows, for a screen reader, which reads the bar as "Name: text" of each named
+    // panel; a panel without a name is not read.
+    void SetPanelName(int panel, const QString& name);
 
     // A counter that may change millions of times a second while the program takes no events:
     // the number is kept and the bar repainted with it about every 30 ms. ShowCounters puts
@@ -41,8 +44,10 @@ private:
     static constexpr Clock::duration kRepaintInterval = std::chrono::milliseconds(30);
 
     void RepaintWhenDue();
+    void NameForScreenReaders();
 
     std::array<QString, kPanelCount> texts_;
+    std::array<QString, kPanelCount> names_;
     std::array<std::optional<int>, kPanelCount> counters_;
     int changesSinceCheck_ = 0;
     Clock::time_point lastRepaint_{};

@@ -1,0 +1,177 @@
+"""What a screen reader reads of Quiltor through AT-SPI, checked from outside the program.
+
+Waits for the program on the accessibility bus, then: the picture as a graphic named with its
+size, the status bar's panels by name, both views of the pane named; the table created by the
+keyboard is read as text (its length, its first characters, a line); keys move the caret and
+the events say where; typing and erasing are told with their offsets and text; Select All is
+told; the options dialog's controls are named by their labels; a message box's text is read.
+"""
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+PICTURE = sys.argv[1]
+WAIT = 60  # seconds any one thing may take under load before the test gives up
+
+
+def fail(message):
+    sys.exit("screen reader: " + message)
+
+
+def walk(accessible, depth=0):
+    if accessible is None or depth > 40:
+        return
+    yield accessible
+    for index in range(accessible.childCount):
+        yield from walk(accessible.getChildAtIndex(index), depth + 1)
+
+
+def find(root, role, name=None):
+    for accessible in walk(root):
+        try:
+            if accessible.getRoleName() == role and (name is None or accessible.name == name):
+                return accessible
+        except Exception:  # an object that went away meanwhile
+            continue
+    return None
+
+
+def until(what, description):
+    deadline = time.monotonic() + WAIT
+    while time.monotonic() < deadline:
+        found = what()
+        if found:
+            return found
+        time.sleep(0.1)
+    fail(description + " did not come")
+
+
+def application():
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        app = desktop.getChildAtIndex(index)
+        if app is not None and app.name.lower() == "quiltor":
+            return app
+    return None
+
+
+def keys(*names):
+    subprocess.run(["xdotool", "key", "--delay", "50", *names], check=True)
+
+
+class Events:
+    """Events of the given kinds, collected while an action runs, until one matches."""
+
+    def __init__(self, *kinds):
+        self.kinds = kinds
+        self.seen = []
+
+    def during(self, action, wanted, description):
+        loop = GLib.MainLoop()
+
+        def heard(event):
+            self.seen.append(event)
+            if wanted(event):
+                loop.quit()
+
+        for kind in self.kinds:
+            pyatspi.Registry.registerEventListener(heard, kind)
+        GLib.idle_add(lambda: action() and False)
+        GLib.timeout_add_seconds(WAIT, loop.quit)
+        loop.run()
+        for kind in self.kinds:
+            pyatspi.Registry.deregisterEventListener(heard, kind)
+        if not any(wanted(event) for event in self.seen):
+            fail(description + ": heard " + repr([(e.type, e.detail1, e.any_data)
+                                                  for e in self.seen]))
+
+
+app = until(application, "the program on the accessibility bus")
+frame = until(lambda: find(app, "frame", "Quiltor Converter V1.1"), "the main window")
+
+graphic = until(lambda: find(frame, "image"), "the picture")
+if not graphic.name.startswith("Picture, ") or " x " not in graphic.name:
+    fail("the picture is named " + repr(graphic.name))
+width, height = graphic.name[len("Picture, "):].split(" x ")
+bar = find(frame, "status bar")
+if bar is None or f"Width: {width}" not in bar.name or f"Height: {height}" not in bar.name:
+    fail("the status bar reads " + repr(bar.name if bar else None))
+about = find(frame, "text", "About document")
+if about is None or about.queryText().characterCount == 0:
+    fail("the about document is not read")
+
+# The table, made with F5, is read as text.
+xid = subprocess.run(["xdotool", "search", "--sync", "--name", "Quiltor Converter V1.1"],
+                     capture_output=True, text=True, check=True).stdout.split()[0]
+subprocess.run(["xdotool", "windowactivate", "--sync", xid], check=True)
+keys("F5")
+page = until(lambda: find(frame, "text", "HTML page"), "the HTML page")
+text = page.queryText()
+until(lambda: text.characterCount > 1000, "the table's text")
+states = page.getState()
+if not states.contains(pyatspi.STATE_EDITABLE) or not states.contains(pyatspi.STATE_MULTI_LINE):
+    fail("the page is not an editable multi-line text")
+head = text.getText(0, 200)
+if not head.startswith("<HTML>"):
+    fail("the page begins " + repr(head[:40]))
+line, start, end = text.getTextAtOffset(0, pyatspi.TEXT_BOUNDARY_LINE_START)
+if not line.startswith("<HTML>") or start != 0:
+    fail("the first line reads " + repr(line))
+
+# Keys move the caret, and the events say where.
+caret = Events("object:text-caret-moved")
+caret.during(lambda: keys("ctrl+Home", "Down", "Down", "End"),
+             lambda event: event.detail1 == text.caretOffset and event.detail1 > 0,
+             "the caret after Ctrl+Home, Down, Down, End")
+line_end = text.caretOffset
+if text.getText(line_end, line_end + 1) != "\n":
+    fail("the caret is not at a line's end: " + repr(text.getText(line_end - 5, line_end + 5)))
+
+# Typing and erasing are told with their offsets and text.
+typed = Events("object:text-changed:insert")
+typed.during(lambda: keys("x"),
+             lambda event: event.detail1 == line_end and event.any_data == "x",
+             "the letter typed")
+erased = Events("object:text-changed:delete")
+erased.during(lambda: keys("BackSpace"),
+              lambda event: event.detail1 == line_end and event.any_data == "x",
+              "the letter erased")
+
+# Select All is told.
+selected = Events("object:text-selection-changed")
+selected.during(lambda: keys("ctrl+a"), lambda event: True, "Select All")
+if text.getNSelections() != 1 or text.getSelection(0) != (0, text.characterCount):
+    fail("the selection is " + repr([text.getSelection(i) for i in range(text.getNSelections())]))
+
+# The options dialog's controls are named by their labels.
+keys("alt+o", "b")
+dialog = until(lambda: find(app, "dialog", "Enter Table field input"), "the options dialog")
+
+
+
+def labels_of(accessible):
+    """The names of the labels that label an object (the label-for relation's other end)."""
+    names = []
+    for relation in accessible.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            names += [relation.getTarget(i).name for i in range(relation.getNTargets())]
+    return names
+
+
+labelled = sorted(label for a in walk(dialog) if a.getRoleName() in ("text", "combo box")
+                  for label in labels_of(a))
+if labelled != ["Browser:", "Fill chars:", "Top row:"]:
+    fail("the options dialog's controls are labelled " + repr(labelled))
+keys("Escape")
+until(lambda: not dialog.getState().contains(pyatspi.STATE_SHOWING), "the dialog's closing")
+
+# A message box's text is read.
+keys("alt+i", "f")
+box = until(lambda: find(app, "alert") or find(app, "dialog", "Information"), "File info")
+labels = [a.name for a in walk(box) if a.getRoleName() == "label"]
+if not any(PICTURE.split("/")[-1] in label or "picture.bmp" in label for label in labels):
+    fail("File info reads " + repr(labels))
+keys("Return")

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The program as a screen reader meets it: on a virtual display with a window manager, in a D-Bus
+# session of its own with the accessibility bus, Qt's AT-SPI bridge on; ScreenReader.py reads the
+# windows through pyatspi, as screen readers do, and drives them with the keyboard.
+#
+#   ScreenReader.sh BIN_DIR PICTURE WORK_DIR
+set -euo pipefail
+bin=$(cd "$1" && pwd)
+picture=$2
+work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${QUILTOR_OWN_SESSION:-}" ]; then
+    # A session bus of our own, ended with this script.
+    QUILTOR_OWN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+fail() {
+    echo "screen reader: $*" >&2
+    exit 1
+}
+
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+display=120
+while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
+    display=$((display + 1))
+done
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+export DISPLAY=":$display"
+for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 || fail "the virtual display did not start"
+mkdir -p "$work/manager-home" "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+HOME="$work/manager-home" XDG_CACHE_HOME="$work/manager-home/.cache" \
+    XDG_CONFIG_HOME="$work/manager-home/.config" openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+
+# The accessibility bus, started at once; it is there once its name has an owner.
+HOME="$work/home" /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
+pids+=($!)
+owned() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q true
+}
+for _ in $(seq 100); do
+    owned && break
+    sleep 0.1
+done
+owned || fail "the accessibility bus did not start"
+
+cp "$picture" "$work/picture.bmp"
+cp "$bin/quiltor.rtf" "$work/quiltor.rtf"
+(cd "$work" && exec env HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" \
+    QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$bin/quiltor" picture.bmp) >"$work/quiltor.log" 2>&1 &
+pids+=($!)
+
+HOME="$work/home" /usr/bin/python3 "$here/ScreenReader.py" "$work/picture.bmp" ||
+    fail "see above"
+echo "screen reader: every check passed"
