@@ -6,87 +6,12 @@ keyboard is read as text (its length, its first characters, a line); keys move t
 the events say where; typing and erasing are told with their offsets and text; Select All is
 told; the options dialog's controls are named by their labels; a message box's text is read.
 """
-import subprocess
 import sys
-import time
 
 import pyatspi
-from gi.repository import GLib
+from AtspiReading import Events, activate, application, fail, find, keys, until, walk
 
 PICTURE = sys.argv[1]
-WAIT = 60  # seconds any one thing may take under load before the test gives up
-
-
-def fail(message):
-    sys.exit("screen reader: " + message)
-
-
-def walk(accessible, depth=0):
-    if accessible is None or depth > 40:
-        return
-    yield accessible
-    for index in range(accessible.childCount):
-        yield from walk(accessible.getChildAtIndex(index), depth + 1)
-
-
-def find(root, role, name=None):
-    for accessible in walk(root):
-        try:
-            if accessible.getRoleName() == role and (name is None or accessible.name == name):
-                return accessible
-        except Exception:  # an object that went away meanwhile
-            continue
-    return None
-
-
-def until(what, description):
-    deadline = time.monotonic() + WAIT
-    while time.monotonic() < deadline:
-        found = what()
-        if found:
-            return found
-        time.sleep(0.1)
-    fail(description + " did not come")
-
-
-def application():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for index in range(desktop.childCount):
-        app = desktop.getChildAtIndex(index)
-        if app is not None and app.name.lower() == "quiltor":
-            return app
-    return None
-
-
-def keys(*names):
-    subprocess.run(["xdotool", "key", "--delay", "50", *names], check=True)
-
-
-class Events:
-    """Events of the given kinds, collected while an action runs, until one matches."""
-
-    def __init__(self, *kinds):
-        self.kinds = kinds
-        self.seen = []
-
-    def during(self, action, wanted, description):
-        loop = GLib.MainLoop()
-
-        def heard(event):
-            self.seen.append(event)
-            if wanted(event):
-                loop.quit()
-
-        for kind in self.kinds:
-            pyatspi.Registry.registerEventListener(heard, kind)
-        GLib.idle_add(lambda: action() and False)
-        GLib.timeout_add_seconds(WAIT, loop.quit)
-        loop.run()
-        for kind in self.kinds:
-            pyatspi.Registry.deregisterEventListener(heard, kind)
-        if not any(wanted(event) for event in self.seen):
-            fail(description + ": heard " + repr([(e.type, e.detail1, e.any_data)
-                                                  for e in self.seen]))
 
 
 app = until(application, "the program on the accessibility bus")
@@ -104,9 +29,7 @@ if about is None or about.queryText().characterCount == 0:
     fail("the about document is not read")
 
 # The table, made with F5, is read as text.
-xid = subprocess.run(["xdotool", "search", "--sync", "--name", "Quiltor Converter V1.1"],
-                     capture_output=True, text=True, check=True).stdout.split()[0]
-subprocess.run(["xdotool", "windowactivate", "--sync", xid], check=True)
+activate("Quiltor Converter V1.1")
 keys("F5")
 page = until(lambda: find(frame, "text", "HTML page"), "the HTML page")
 text = page.queryText()
@@ -175,3 +98,4 @@ labels = [a.name for a in walk(box) if a.getRoleName() == "label"]
 if not any(PICTURE.split("/")[-1] in label or "picture.bmp" in label for label in labels):
     fail("File info reads " + repr(labels))
 keys("Return")
+print("screen reader: every check passed")

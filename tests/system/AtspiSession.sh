@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
 # The program as a screen reader meets it: on a virtual display with a window manager, in a D-Bus
-# session of its own with the accessibility bus, Qt's AT-SPI bridge on; ScreenReader.py reads the
-# windows through pyatspi, as screen readers do, and drives them with the keyboard.
+# session of its own with the accessibility bus, Qt's AT-SPI bridge on, started with a picture;
+# a Python script then reads the windows through pyatspi, as screen readers do, and drives them
+# with the keyboard (ScreenReader.py for the test, bench/ScreenReaderBench.py for the figures).
 #
-#   ScreenReader.sh BIN_DIR PICTURE WORK_DIR
+#   AtspiSession.sh BIN_DIR PICTURE WORK_DIR SCRIPT.py [ARGUMENT...]
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 picture=$2
 work=$3
-here=$(cd "$(dirname "$0")" && pwd)
+script=$(cd "$(dirname "$4")" && pwd)/$(basename "$4")
+shift 4
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 
 if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${QUILTOR_OWN_SESSION:-}" ]; then
     # A session bus of our own, ended with this script.
-    QUILTOR_OWN_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+    QUILTOR_OWN_SESSION=1 exec dbus-run-session -- bash "$0" "$bin" "$picture" "$work" "$script" "$@"
 fi
 
 pids=()
@@ -27,7 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
-    echo "screen reader: $*" >&2
+    echo "AT-SPI session: $*" >&2
     exit 1
 }
 
@@ -69,6 +71,4 @@ cp "$bin/quiltor.rtf" "$work/quiltor.rtf"
     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$bin/quiltor" picture.bmp) >"$work/quiltor.log" 2>&1 &
 pids+=($!)
 
-HOME="$work/home" /usr/bin/python3 "$here/ScreenReader.py" "$work/picture.bmp" ||
-    fail "see above"
-echo "screen reader: every check passed"
+HOME="$work/home" /usr/bin/python3 "$script" "$work/picture.bmp" "$@" || fail "see above"
