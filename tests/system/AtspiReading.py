@@ -15,11 +15,16 @@ def fail(message):
 
 
 def walk(accessible, depth=0):
+    """The object and all below it; an object that goes away meanwhile has nothing below."""
     if accessible is None or depth > 40:
         return
     yield accessible
-    for index in range(accessible.childCount):
-        yield from walk(accessible.getChildAtIndex(index), depth + 1)
+    try:
+        children = [accessible.getChildAtIndex(i) for i in range(accessible.childCount)]
+    except Exception:
+        return
+    for child in children:
+        yield from walk(child, depth + 1)
 
 
 def find(root, role, name=None):
@@ -45,9 +50,12 @@ def until(what, description, seconds=WAIT):
 def application():
     desktop = pyatspi.Registry.getDesktop(0)
     for index in range(desktop.childCount):
-        app = desktop.getChildAtIndex(index)
-        if app is not None and app.name.lower() == "quiltor":
-            return app
+        try:
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.name.lower() == "quiltor":
+                return app
+        except Exception:  # an application that went away meanwhile
+            continue
     return None
 
 

@@ -30,6 +30,9 @@ cleanup() {
 trap cleanup EXIT
 fail() {
     echo "AT-SPI session: $*" >&2
+    for log in quiltor bus; do
+        [ -s "$work/$log.log" ] && sed "s/^/$log: /" "$work/$log.log" | tail -n 20 >&2
+    done
     exit 1
 }
 
