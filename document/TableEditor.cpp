@@ -48,10 +48,12 @@ private:
     TableEditor& editor_;
 };
 
-// The changes told to assistive technology: text inserted, and text about to be removed, while
-// it can still be read.
+// The changes told to assistive technology: text about to be inserted and about to be removed,
+// told before they happen, when the text to be removed can still be read. The component tells
+// of changes that have happened itself, counting offsets from the start of the text, so those
+// are never asked for.
 constexpr long kToldChanges =
-    QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
+    QsciScintillaBase::SC_MOD_BEFOREINSERT | QsciScintillaBase::SC_MOD_BEFOREDELETE;
 
 // Saving converts the text in pieces of about this size.
 constexpr std::size_t kSavePiece = std::size_t{1} << 20;
@@ -128,6 +130,7 @@ void TableEditor::AccessibilityChanged(bool active) {
 }
 
 void TableEditor::TellCaretAndSelection() {
+    TellInserted();
     if (!accessibilityOn_) {
         return;
     }
@@ -150,19 +153,39 @@ void TableEditor::TellCaretAndSelection() {
     }
 }
 
-void TableEditor::TellModified(int position, int type, const char* text, int length) {
-    if ((type & SC_MOD_INSERTTEXT) != 0) {
-        offsets_.Entering(text, static_cast<std::size_t>(length));
-        if (accessibilityOn_) {
-            QAccessibleTextInsertEvent inserted(this, offsets_.OffsetOf(position),
-                                                QString::fromUtf8(text, length));
-            QAccessible::updateAccessibility(&inserted);
-        }
+// The component tells of an insertion before it happens, without its text; it is told on once
+// the text is in place: at the next change, UI update or question.
+void TableEditor::TellModified(int position, int type, const char* /*text*/, int length) {
+    TellInserted();
+    if ((type & SC_MOD_BEFOREINSERT) != 0) {
+        pendingInsert_ = {position, position + length};
     } else if ((type & SC_MOD_BEFOREDELETE) != 0 && accessibilityOn_) {
         QAccessibleTextRemoveEvent removed(this, offsets_.OffsetOf(position),
                                            offsets_.TextBetween(position, position + length));
         QAccessible::updateAccessibility(&removed);
     }
+}
+
+void TableEditor::TellInserted() {
+    if (!pendingInsert_) {
+        return;
+    }
+    const auto [start, end] = *pendingInsert_;
+    pendingInsert_.reset();
+    const std::string_view bytes =
+        TextRange(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end));
+    offsets_.Entering(bytes.data(), bytes.size());
+    if (accessibilityOn_) {
+        QAccessibleTextInsertEvent inserted(
+            this, offsets_.OffsetOf(start),
+            QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        QAccessible::updateAccessibility(&inserted);
+    }
+}
+
+const EditorOffsets& TableEditor::Offsets() {
+    TellInserted();
+    return offsets_;
 }
 
 std::uint64_t TableEditor::Length() const {
@@ -178,6 +201,7 @@ void TableEditor::NewDocument(bool coloured) {
     SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
     SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
     offsets_.NewDocument();
+    pendingInsert_.reset();
     // The mask belongs to the editor, but a new document is told from its start.
     SendScintilla(SCI_SETMODEVENTMASK, static_cast<unsigned long>(modifiedMask_));
     // Code page, line ends and being read-only belong to the document.
@@ -191,6 +215,7 @@ void TableEditor::NewDocument(bool coloured) {
 
 void TableEditor::AppendToDocument(std::string_view text) {
     // Generated text is not undoable, and not told line by line.
+    TellInserted();
     setReadOnly(false);
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
     SendScintilla(SCI_SETMODEVENTMASK, 0UL);
@@ -276,6 +301,7 @@ void TableEditor::SetText(std::string_view text) {
         NewDocument(coloured);
     }
     setReadOnly(false);
+    pendingInsert_.reset();
     SendScintilla(SCI_SETMODEVENTMASK, 0UL);
     SendScintilla(SCI_CLEARALL);
     // The width scrolled over only ever grows with the lines shown; new text starts it again,

@@ -7,6 +7,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,8 +80,9 @@ public:
     // Hands the lines added so far to the editor.
     void Flush();
 
-    // Character offsets and positions, for the accessible object.
-    const EditorOffsets& Offsets() const { return offsets_; }
+    // Character offsets and positions, for the accessible object, an insertion not yet told
+    // told first.
+    const EditorOffsets& Offsets();
     // Assistive technology came or went: edits are told to it only while it is there.
     void AccessibilityChanged(bool active);
 
@@ -103,6 +105,7 @@ private:
     // Tells assistive technology of the caret and the selection, and of the user's edits.
     void TellCaretAndSelection();
     void TellModified(int position, int type, const char* text, int length);
+    void TellInserted();
 
     QsciLexerHTML* lexer_;
     Limits limits_;
@@ -119,6 +122,7 @@ private:
     long modifiedMask_ = 0; // the changes told: none unless assistive technology is there
     long toldCaret_ = -1;
     std::pair<long, long> toldSelection_{-1, -1};
+    std::optional<std::pair<long, long>> pendingInsert_; // positions of text being inserted
     std::unique_ptr<QAccessible::ActivationObserver> accessibilityWatch_;
 };
 

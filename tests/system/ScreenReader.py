@@ -52,6 +52,13 @@ caret.during(lambda: keys("ctrl+Home", "Down", "Down", "End"),
 line_end = text.caretOffset
 if text.getText(line_end, line_end + 1) != "\n":
     fail("the caret is not at a line's end: " + repr(text.getText(line_end - 5, line_end + 5)))
+# One key, one event: the component's own, counted from the start of the text, is not there.
+left = Events("object:text-caret-moved")
+left.during(lambda: keys("Left"), lambda event: event.detail1 == line_end - 1, "the caret moved left")
+right = Events("object:text-caret-moved")
+right.during(lambda: keys("Right"), lambda event: event.detail1 == line_end, "the caret moved back")
+if len(left.seen) != 1 or len(right.seen) != 1:
+    fail("a key told the caret's move " + repr([len(left.seen), len(right.seen)]) + " times")
 
 # Typing and erasing are told with their offsets and text.
 typed = Events("object:text-changed:insert")
@@ -62,6 +69,23 @@ erased = Events("object:text-changed:delete")
 erased.during(lambda: keys("BackSpace"),
               lambda event: event.detail1 == line_end and event.any_data == "x",
               "the letter erased")
+
+# Lines Create Table writes are not told one by one: a second table, then a letter typed, whose
+# event comes after any the table would have made.
+def second_table_then_a_letter():
+    keys("F5")
+    until(lambda: find(app, "dialog", "Confirm") or find(app, "alert"), "the clearing question")
+    keys("Return")
+    until(lambda: text.characterCount > 1000, "the second table")
+    keys("ctrl+Home", "y")
+
+
+written = Events("object:text-changed:insert")
+written.during(second_table_then_a_letter, lambda event: event.any_data == "y", "the letter y")
+if [(event.detail1, event.any_data) for event in written.seen] != [(0, "y")]:
+    fail("while the table was written, the page told " + repr(
+        [(event.detail1, event.any_data[:20]) for event in written.seen]))
+keys("Delete")
 
 # Select All is told.
 selected = Events("object:text-selection-changed")
