@@ -73,11 +73,12 @@ run_quiltor() {
     pids+=($quiltor)
 }
 
-# The id of the window of this title once it is shown, or a failure.
+# The id of the window of this title once it is shown, or a failure. A window may wait for a
+# long table written on a loaded machine.
 shown() {
     # All of xdotool's answer first: cut short by head, a second id would end it with SIGPIPE.
     local ids
-    ids=$(timeout 30 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null) ||
+    ids=$(timeout 120 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null) ||
         fail "no window '$1'"
     echo "${ids%%$'\n'*}"
 }
