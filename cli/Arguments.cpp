@@ -391,7 +391,8 @@ For both:
   --name=NAME         the picture's name in the page's title (default: its file name, or stdin)
   -o, --output=FILE   write to FILE ("-" for standard output); one picture only. Without it
                       each page goes beside its picture: photo.bmp gives photo.html
-  --output-dir=DIR    write each page into DIR instead, under the same name
+  --output-dir=DIR    write each page into DIR instead, under the same name; DIR is made
+                      (as mkdir -p makes it) when it is not there
   -h, --help          show this text
       --version       show the version
 

@@ -113,6 +113,17 @@ std::string DefaultOutputPath(const std::string& picture) {
 
 int Convert(const Options& options, std::FILE* err, bool progress) {
     SetUpSignalsForSaving();
+    // A folder for the pages that is not there yet is made, as mkdir -p makes it, before any
+    // picture is read; one that cannot be made ends the run there.
+    if (options.outputDir) {
+        std::error_code error;
+        std::filesystem::create_directories(*options.outputDir, error);
+        if (error) {
+            std::fprintf(err, "%s: cannot make the folder for the pages (%s)\n",
+                         options.outputDir->c_str(), error.message().c_str());
+            return 1;
+        }
+    }
     RunFiles runFiles(options.pictures);
     int status = 0;
     for (const auto& picture : options.pictures) {

@@ -310,6 +310,17 @@ TEST_F(Converter, OutputDirTakesThePagesOfPicturesElsewhere) {
     EXPECT_FALSE(fs::exists(dir_ / "pages" / "scan.html"));
 }
 
+TEST_F(Converter, OutputDirIsMadeWhenItIsNotThere) {
+    const std::string picture = Write("a.bmp", RedRedBlue());
+    const fs::path nested = dir_ / "site" / "pages";
+    EXPECT_EQ(Run({"--output-dir", nested.string(), picture}), 0) << Errors();
+    EXPECT_TRUE(fs::exists(nested / "a.html"));
+    // A file where the folder should be ends the run before any picture is read.
+    const std::string file = Write("taken", "");
+    EXPECT_EQ(Run({"--output-dir", file + "/pages", picture, "missing.bmp"}), 1);
+    EXPECT_EQ(Errors(), file + "/pages: cannot make the folder for the pages (Not a directory)\n");
+}
+
 TEST_F(Converter, ARunNeverReplacesItsOwnPagesOrPictures) {
     const std::string blue =
         test::BmpBuilder{.width = 1, .pixels = std::string("\xFF\0\0\0", 4)}.Build();
