@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <climits>
 #include <initializer_list>
@@ -136,6 +137,19 @@ bool TodayPageDialog::Execute() {
 }
 
 void TodayPageDialog::Show(const TodayChoice& choice) {
+    {
+        // The page is counted once, for the whole choice, not for each control set.
+        const QSignalBlocker blockers[] = {
+            QSignalBlocker(On),         QSignalBlocker(Merge),   QSignalBlocker(Fragment),
+            QSignalBlocker(SizeKind),   QSignalBlocker(Width),   QSignalBlocker(Scale),
+            QSignalBlocker(Cell),       QSignalBlocker(Colours), QSignalBlocker(Dither),
+            QSignalBlocker(BudgetKind), QSignalBlocker(Budget)};
+        ShowControls(choice);
+    }
+    UpdateStates();
+}
+
+void TodayPageDialog::ShowControls(const TodayChoice& choice) {
     On->setChecked(choice.on);
     Merge->setChecked(choice.page.merge);
     Fragment->setChecked(choice.page.fragment);
@@ -149,7 +163,6 @@ void TodayPageDialog::Show(const TodayChoice& choice) {
     const bool email = shaping.budget == std::uint64_t{kEmailBytes};
     BudgetKind->setCurrentIndex(!shaping.budget ? kNoBudget : email ? kEmail : kOtherBudget);
     Budget->setValue(static_cast<int>(shaping.budget.value_or(kEmailBytes)));
-    UpdateStates();
 }
 
 TodayChoice TodayPageDialog::Shown() const {

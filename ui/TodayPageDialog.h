@@ -56,6 +56,7 @@ private:
     void LayOut();
     void ConnectChanges();
     void Show(const TodayChoice& choice);
+    void ShowControls(const TodayChoice& choice);
     void UpdateStates();
     void ShowPageSize(bool counting);
 

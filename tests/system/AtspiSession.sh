@@ -10,6 +10,7 @@ bin=$(cd "$1" && pwd)
 picture=$2
 work=$3
 script=$(cd "$(dirname "$4")" && pwd)/$(basename "$4")
+here=$(cd "$(dirname "$0")" && pwd)
 shift 4
 rm -rf "$work"
 mkdir -p "$work"
@@ -36,24 +37,11 @@ fail() {
     exit 1
 }
 
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-display=120
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=":$display"
-for _ in $(seq 100); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdotool getdisplaygeometry >/dev/null 2>&1 || fail "the virtual display did not start"
-mkdir -p "$work/manager-home" "$work/home" "$work/runtime"
+# shellcheck source=VirtualDisplay.sh
+source "$here/VirtualDisplay.sh"
+start_virtual_display 120
+mkdir -p "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
-HOME="$work/manager-home" XDG_CACHE_HOME="$work/manager-home/.cache" \
-    XDG_CONFIG_HOME="$work/manager-home/.config" openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
 
 # The accessibility bus, started at once; it is there once its name has an owner.
 HOME="$work/home" /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &

@@ -40,25 +40,10 @@ fail() {
     exit 1
 }
 
-# A display of our own, on a number nobody uses.
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-display=90
-while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
-    display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-export DISPLAY=":$display"
-for _ in $(seq 100); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done
-xdotool getdisplaygeometry >/dev/null 2>&1 || fail "the virtual display did not start"
-# The window manager keeps its session and log in a home of its own.
-mkdir -p "$work/manager-home"
-HOME="$work/manager-home" XDG_CACHE_HOME="$work/manager-home/.cache" \
-    XDG_CONFIG_HOME="$work/manager-home/.config" openbox >"$work/openbox.log" 2>&1 &
-pids+=($!)
+# A display of our own, with a window manager.
+# shellcheck source=VirtualDisplay.sh
+source "$(dirname "$0")/VirtualDisplay.sh"
+start_virtual_display 90
 sleep 0.5
 read -r screen_width screen_height < <(xdotool getdisplaygeometry)
 

@@ -150,18 +150,24 @@ std::vector<std::uint32_t> CellColours(const std::string& page) {
     return colours;
 }
 
-TEST_F(Today, ResampledAsPillowsLanczosResamples) {
-    // A smooth picture of 160 x 120, as a photo is, reduced 8 times.
-    Rows smooth(120, std::vector<std::uint32_t>(160));
-    for (std::size_t y = 0; y < smooth.size(); ++y) {
-        for (std::size_t x = 0; x < smooth[y].size(); ++x) {
+// Waves of colour across a picture, smooth as a photo is; each channel out of phase.
+Rows Waves(std::size_t width, std::size_t height, double alongX, double alongY) {
+    Rows waves(height, std::vector<std::uint32_t>(width));
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
             const auto level = [&](double phase) {
-                return static_cast<std::uint32_t>(127.5 +
-                                                  127.5 * std::sin(x * 0.07 + y * 0.05 + phase));
+                return static_cast<std::uint32_t>(
+                    127.5 + 127.5 * std::sin(x * alongX + y * alongY + phase));
             };
-            smooth[y][x] = level(0) << 16 | level(2) << 8 | level(4);
+            waves[y][x] = level(0) << 16 | level(2) << 8 | level(4);
         }
     }
+    return waves;
+}
+
+TEST_F(Today, ResampledAsPillowsLanczosResamples) {
+    // A smooth picture of 160 x 120, as a photo is, reduced 8 times.
+    const Rows smooth = Waves(160, 120, 0.07, 0.05);
     const std::string picture = Write("smooth.bmp", test::BmpBuilder::Rows24(smooth));
     const std::string page = (dir_ / "smooth.html").string();
     ASSERT_EQ(Run({"--scale", "0.125", "--plain", "-o", page, picture}), 0) << Errors();
@@ -234,16 +240,7 @@ std::array<long, 4> Fitted(const std::string& errors) {
 
 TEST_F(Today, APageFitsTheBytesAsked) {
     // Smooth waves of 200 x 150, whose pages shrink as the picture does.
-    Rows waves(150, std::vector<std::uint32_t>(200));
-    for (std::size_t y = 0; y < waves.size(); ++y) {
-        for (std::size_t x = 0; x < waves[y].size(); ++x) {
-            const auto level = [&](double phase) {
-                return static_cast<std::uint32_t>(127.5 +
-                                                  127.5 * std::sin(x * 0.3 + y * 0.2 + phase));
-            };
-            waves[y][x] = level(0) << 16 | level(2) << 8 | level(4);
-        }
-    }
+    const Rows waves = Waves(200, 150, 0.3, 0.2);
     const std::string picture = Write("waves.bmp", test::BmpBuilder::Rows24(waves));
     const std::string page = (dir_ / "waves.html").string();
     ASSERT_EQ(Run({"--max-bytes", "20000", "-o", page, picture}), 0) << Errors();
