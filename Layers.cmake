@@ -4,7 +4,7 @@
 set(QUILTOR_LAYERS
     platform      # errors and messages, paths, windows-1252 text, byte sources, atomic files
     picture       # bitmaps decoded or read row by row, picture kinds, metafiles, icon files
-    picture/formats # PNG, JPEG, GIF and WebP through their libraries, for the converter
+    picture/formats # the table of formats both programs read; PNG, JPEG, GIF, WebP via libraries
     picture/icons # the icon reader, Qt's, a shared library loaded by the converter when needed
     rtf           # rich text read from and written to RTF
     conversion    # colour codes, the table writers, the page for today and its shaping

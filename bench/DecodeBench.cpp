@@ -13,15 +13,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const auto format = quiltor::ImageFormatOfPath(argv[1]);
-        if (!format) {
-            std::fputs("not a PNG, JPEG, GIF or WebP name\n", stderr);
+        quiltor::FileSource file(argv[1]);
+        const quiltor::PictureFormatEntry& format = quiltor::FormatOfFile(argv[1], file);
+        if (format.openRows == nullptr) {
+            std::fputs("not a PNG, JPEG, GIF or WebP picture\n", stderr);
             return 2;
         }
-        quiltor::FileSource file(argv[1]);
         quiltor::SourceInput input(file);
-        const auto rows =
-            quiltor::OpenDecodedRows(*format, input, 0xFFFFFF, std::uint64_t{1} << 28);
+        const auto rows = quiltor::OpenDecodedRows(format, input, 0xFFFFFF, std::uint64_t{1} << 28);
         quiltor::Colour sum = 0; // so that the rows are not optimised away
         for (int y = 0; y < rows->Height(); ++y) {
             const auto row = rows->NextRow();

@@ -351,8 +351,9 @@ Command ParseArguments(std::span<const char* const> arguments) {
 std::string HelpText() {
     return R"(Usage: quiltor-convert [OPTION]... PICTURE...
 Turns each picture (.bmp, .png, .jpg, .gif, .webp; .ico, .wmf and .emf are read but have no
-pixels to convert) into an HTML page whose body is a borderless table of coloured cells. "-" as
-the picture reads a picture from standard input and writes its page to standard output.
+pixels to convert) into an HTML page whose body is a borderless table of coloured cells. A
+file's first bytes say its format; its extension only when they show none. "-" as the picture
+reads a picture from standard input and writes its page to standard output.
 
   quiltor-convert photo.png              a page for today's browsers: photo.html
   quiltor-convert --email logo.png       a table to paste into an e-mail, at most 102,400 bytes

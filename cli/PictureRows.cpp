@@ -3,6 +3,7 @@
 #include "picture/BitmapDecoder.h"
 #include "picture/BitmapStream.h"
 #include "picture/PictureFile.h"
+#include "picture/formats/PictureFormats.h"
 #include "picture/icons/IconReaderAbi.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
@@ -57,29 +58,12 @@ std::pair<int, int> IconSize(const std::string& bytes) {
 }
 
 PictureRows::PictureRows(const std::string& path, Colour background) : background_(background) {
-    PictureKind kind = PictureKind::Bitmap;
     if (path == "-") {
-        if (OpenStandardInput()) {
-            return;
-        }
-    } else if (const auto format = ImageFormatOfPath(path)) {
-        source_ = std::make_unique<FileSource>(path);
-        OpenDecoded(*format, nullptr);
+        OpenStandardInput();
         return;
-    } else {
-        kind = PictureKindOf(path);
-        source_ = std::make_unique<FileSource>(path);
     }
-    using Size = std::pair<int, int>;
-    std::tie(width_, height_) =
-        OpenPicture<Size>(kind, *source_,
-                          {.bitmap =
-                               [this](ByteSource& bitmap) {
-                                   bitmap_.emplace(bitmap, kMaxBitmapPixels);
-                                   return Size(bitmap_->Width(), bitmap_->Height());
-                               },
-                           .icon = [](const std::string& bytes) { return IconSize(bytes); },
-                           .metafile = [](int width, int height) { return Size(width, height); }});
+    source_ = std::make_unique<FileSource>(path);
+    Open(FormatOfFile(path, *source_));
 }
 
 PictureRows::~PictureRows() {
@@ -89,7 +73,7 @@ PictureRows::~PictureRows() {
     }
 }
 
-bool PictureRows::OpenStandardInput() {
+void PictureRows::OpenStandardInput() {
     DescriptorSource opened = OpenDescriptor(STDIN_FILENO);
     SpooledSource* stream = opened.stream;
     stream_ = stream;
@@ -104,21 +88,39 @@ bool PictureRows::OpenStandardInput() {
     }
     std::array<std::byte, kSignatureSize> start{};
     const std::size_t got = source_->ReadAt(0, start);
-    if (const auto format = ImageFormatOfBytes(std::span(start).first(got))) {
-        OpenDecoded(*format, stream);
-        return true;
+    const PictureFormatEntry* format = FormatOfBytes(std::span(start).first(got));
+    if (format == nullptr) {
+        format = &EntryOf(PictureFormat::Bmp); // what standard input held before other formats
     }
-    if (stream != nullptr) {
-        ReadBitmapFromStream(*stream, kMaxBitmapPixels);
+    if (stream != nullptr && format->openRows == nullptr) {
+        // Bitmaps, icons and metafiles are opened as files are, from the bytes they need.
+        if (format->kind == PictureKind::Bitmap) {
+            ReadBitmapFromStream(*stream, kMaxBitmapPixels);
+        } else {
+            stream->ReadUpTo(kMaxIconFile + 1);
+        }
     }
-    return false; // a bitmap, opened as from a file
+    Open(*format);
 }
 
-void PictureRows::OpenDecoded(ImageFormat format, SpooledSource* stream) {
-    input_.emplace(*source_, stream);
-    decoded_ = OpenDecodedRows(format, *input_, background_, kMaxBitmapPixels);
-    width_ = decoded_->Width();
-    height_ = decoded_->Height();
+void PictureRows::Open(const PictureFormatEntry& format) {
+    if (format.openRows != nullptr) {
+        input_.emplace(*source_, stream_);
+        decoded_ = OpenDecodedRows(format, *input_, background_, kMaxBitmapPixels);
+        width_ = decoded_->Width();
+        height_ = decoded_->Height();
+        return;
+    }
+    using Size = std::pair<int, int>;
+    std::tie(width_, height_) =
+        OpenPicture<Size>(format.kind, *source_,
+                          {.bitmap =
+                               [this](ByteSource& bitmap) {
+                                   bitmap_.emplace(bitmap, kMaxBitmapPixels);
+                                   return Size(bitmap_->Width(), bitmap_->Height());
+                               },
+                           .icon = [](const std::string& bytes) { return IconSize(bytes); },
+                           .metafile = [](int width, int height) { return Size(width, height); }});
 }
 
 void PictureRows::ReadRow(int y, int firstColumn, std::span<Colour> out) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/BmpRowReader.h"
+#include "picture/formats/PictureFormats.h"
 #include "picture/formats/ReadAheadRows.h"
 #include "platform/ByteSource.h"
 #include "platform/Colour.h"
@@ -18,9 +19,9 @@ namespace quiltor::cli {
 // have no pixels to convert.
 class PictureRows {
 public:
-    // The picture at path, of the kind its extension names, or the picture on standard input
-    // for "-", of the format its first bytes show (a bitmap unless they show another). Raises
-    // as the picture loader does, or as the format's reader does.
+    // The picture at path, of the format its first bytes show, or where they show none, the one
+    // its extension names; or the picture on standard input for "-", of the format its first
+    // bytes show (a bitmap unless they show another). Raises as the format's reader does.
     PictureRows(const std::string& path, Colour background);
     ~PictureRows();
     PictureRows(const PictureRows&) = delete;
@@ -34,9 +35,8 @@ public:
     void ReadRow(int y, int firstColumn, std::span<Colour> out);
 
 private:
-    // False when standard input holds a bitmap, to be opened as a file's.
-    bool OpenStandardInput();
-    void OpenDecoded(ImageFormat format, SpooledSource* stream);
+    void OpenStandardInput();
+    void Open(const PictureFormatEntry& format);
     void ReadDecodedRow(int y, int firstColumn, std::span<Colour> out);
 
     Colour background_;

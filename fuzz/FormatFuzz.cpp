@@ -25,8 +25,9 @@ std::vector<quiltor::Colour> AllRows(quiltor::ByteSource& source, quiltor::Spool
             stream->ReadUpTo(quiltor::kSignatureSize);
         }
         quiltor::SourceInput input(source, stream);
-        const auto rows = quiltor::OpenDecodedRows(quiltor::ImageFormat::QUILTOR_FUZZ_FORMAT, input,
-                                                   0xFFFFFF, kMaxPixels);
+        const auto rows =
+            quiltor::OpenDecodedRows(quiltor::EntryOf(quiltor::PictureFormat::QUILTOR_FUZZ_FORMAT),
+                                     input, 0xFFFFFF, kMaxPixels);
         for (int y = 0; y < rows->Height(); ++y) {
             const auto row = rows->NextRow();
             all.insert(all.end(), row.begin(), row.end());

@@ -3,28 +3,16 @@
 #include "platform/Error.h"
 #include "platform/LittleEndian.h"
 #include "platform/Messages.h"
-#include "platform/Paths.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstring>
 
 namespace quiltor {
 
 namespace {
 
-// Icons are small; a larger file is not one.
-constexpr std::uint64_t kMaxIconFile = 64u << 20;
 // A metafile shown as a blank area: no side larger than a widget may be.
 constexpr int kMaxMetafileSide = 16'000'000;
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
 
 // 0.01 mm, or units per inch, to pixels of a 96 pixels-per-inch screen, rounded.
 int ToPixels(std::int64_t length, std::int64_t unitsPerInch) {
@@ -58,20 +46,19 @@ constexpr std::int64_t kUnitsPerInch = 2540; // hundredths of a millimetre
 
 } // namespace
 
-PictureKind PictureKindOf(const std::string& path) {
-    const std::string_view ext = ExtractFileExt(path);
-    const std::string_view name = ext.empty() ? ext : ext.substr(1);
-    const std::string kind = Lower(name);
-    if (kind == "bmp") {
-        return PictureKind::Bitmap;
+bool StartsLikeIcon(std::span<const std::byte> start) {
+    // reserved 0, type 1 (an icon, not a cursor), count of images
+    return start.size() >= 6 && le::U16(&start[0]) == 0 && le::U16(&start[2]) == 1 &&
+           le::U16(&start[4]) != 0;
+}
+
+bool StartsLikeMetafile(std::span<const std::byte> start) {
+    static_assert(kMetafileSignatureSize == enhanced::kSize);
+    if (start.size() >= 4 && static_cast<std::uint32_t>(le::I32(&start[0])) == placeable::kKey) {
+        return true;
     }
-    if (kind == "ico") {
-        return PictureKind::Icon;
-    }
-    if (kind == "wmf" || kind == "emf") {
-        return PictureKind::Metafile;
-    }
-    throw Error(messages::UnknownExtension(name));
+    return start.size() >= enhanced::kSize && le::I32(&start[0]) == enhanced::kHeaderRecord &&
+           std::memcmp(&start[enhanced::kSignature], " EMF", 4) == 0;
 }
 
 std::pair<int, int> MetafileSize(ByteSource& source) {

@@ -2,17 +2,26 @@
 
 #include "platform/ByteSource.h"
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 
 namespace quiltor {
 
+// What a picture is once open: pixels, an icon, or a metafile, which has a size alone.
 enum class PictureKind { Bitmap, Icon, Metafile };
 
-// The kind of picture a path names by its extension, in any case: bmp, ico, wmf or emf. Any
-// other extension is refused with "Unknown picture file extension (.%s)".
-PictureKind PictureKindOf(const std::string& path);
+// Icons are small; a larger file is not one.
+inline constexpr std::uint64_t kMaxIconFile = std::uint64_t{64} << 20;
+
+// Whether a file's first bytes are those of an icon file (reserved 0, type 1, at least one
+// image), or of a placeable Windows metafile or an enhanced metafile.
+bool StartsLikeIcon(std::span<const std::byte> start);
+bool StartsLikeMetafile(std::span<const std::byte> start);
+// The bytes StartsLikeMetafile needs to tell an enhanced metafile: its header record.
+inline constexpr std::size_t kMetafileSignatureSize = 44;
 
 // The size in pixels (at 96 pixels per inch) of a placeable Windows metafile or an enhanced
 // metafile; "Metafile is not valid" for anything else.

@@ -3,6 +3,7 @@
 #include "conversion/PageShaping.h"
 #include "document/FileInfo.h"
 #include "document/TextPane.h"
+#include "picture/formats/PictureFormats.h"
 #include "ui/TodayPageDialog.h"
 #include "ui/UFormVeld.h"
 #include "ui/WindowTableTarget.h"
@@ -146,8 +147,8 @@ void TMainForm::CreateDialogs() {
         "HTML Files (*.htm, *.html)|*.htm;*.html|Text file (*.txt)|*.txt|All files (*.*)|*.*");
     TodayPageDialog1 = std::make_unique<TodayPageDialog>(this, settings_, *ImgInput);
     OpenPictureDialog1 = std::make_unique<OpenPictureDialog>(
-        this, "Bitmaps (*.bmp)|*.bmp|All pictures|*.bmp;*.ico;*.wmf;*.emf;*.png;*.jpg;*.jpeg;"
-              "*.jpe;*.gif;*.webp|All Files (*.*)|*.*");
+        this,
+        "Bitmaps (*.bmp)|*.bmp|All pictures|" + AllPicturePatterns() + "|All Files (*.*)|*.*");
 }
 
 void TMainForm::AcceptFileDrops() {

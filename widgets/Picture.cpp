@@ -1,6 +1,7 @@
 #include "widgets/Picture.h"
 
 #include "picture/PictureFile.h"
+#include "picture/formats/PictureFormats.h"
 #include "picture/formats/ReadAheadRows.h"
 #include "picture/icons/IconReader.h"
 #include "platform/Error.h"
@@ -116,7 +117,7 @@ namespace {
 constexpr Colour kUnderTransparent = 0xFFFFFF;
 
 // A PNG, JPEG, GIF or WebP picture, decoded whole through its library.
-Picture LoadDecodedPicture(ImageFormat format, ByteSource& source) {
+Picture LoadDecodedPicture(const PictureFormatEntry& format, ByteSource& source) {
     SourceInput input(source);
     const auto rows = OpenDecodedRows(format, input, kUnderTransparent, kMaxBitmapPixels);
     PixelBuffer pixels(rows->Width(), rows->Height(), false);
@@ -127,9 +128,12 @@ Picture LoadDecodedPicture(ImageFormat format, ByteSource& source) {
     return Picture::FromBitmap(std::move(pixels));
 }
 
-Picture LoadPictureOfKind(PictureKind kind, ByteSource& source) {
+Picture LoadPictureOfFormat(const PictureFormatEntry& format, ByteSource& source) {
+    if (format.openRows != nullptr) {
+        return LoadDecodedPicture(format, source);
+    }
     return OpenPicture<Picture>(
-        kind, source,
+        format.kind, source,
         {.bitmap = [](ByteSource& bitmap) { return Picture::FromBitmap(DecodeBitmap(bitmap)); },
          .icon = [](const std::string& bytes) { return Picture::FromIcon(ReadIcon(bytes)); },
          .metafile = [](int width, int height) { return Picture::FromMetafile(width, height); }});
@@ -138,20 +142,13 @@ Picture LoadPictureOfKind(PictureKind kind, ByteSource& source) {
 } // namespace
 
 Picture LoadPicture(const std::string& path) {
-    if (const auto format = ImageFormatOfPath(path)) {
-        FileSource source(path);
-        return LoadDecodedPicture(*format, source);
-    }
-    const PictureKind kind = PictureKindOf(path);
+    const PictureFormatEntry& format = FormatOfPath(path);
     FileSource source(path);
-    return LoadPictureOfKind(kind, source);
+    return LoadPictureOfFormat(format, source);
 }
 
 Picture LoadPicture(const std::string& path, ByteSource& source) {
-    if (const auto format = ImageFormatOfPath(path)) {
-        return LoadDecodedPicture(*format, source);
-    }
-    return LoadPictureOfKind(PictureKindOf(path), source);
+    return LoadPictureOfFormat(FormatOfPath(path), source);
 }
 
 } // namespace quiltor

@@ -8,20 +8,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <span>
-#include <string>
+#include <string_view>
 
 namespace quiltor {
-
-// The formats the converter reads through their own libraries, besides bitmaps.
-enum class ImageFormat { Png, Jpeg, Gif, Webp };
-
-// The format a path's extension names, in any case: png; jpg, jpeg or jpe; gif; webp.
-std::optional<ImageFormat> ImageFormatOfPath(const std::string& path);
-// The format whose signature the bytes start with; 12 bytes tell every one.
-inline constexpr std::size_t kSignatureSize = 12;
-std::optional<ImageFormat> ImageFormatOfBytes(std::span<const std::byte> start);
 
 // The bytes a file may need for its picture of width x height pixels, bytesPerPixel a pixel
 // at most: past them, the reader's input refuses with refused and the picture's size.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "picture/formats/DecodedRows.h"
+#include "picture/formats/PictureFormats.h"
 
 #include <condition_variable>
 #include <exception>
@@ -54,10 +54,11 @@ private:
     std::thread decoder_;
 };
 
-// Opens the picture in the input with the reader of its format, its header read, and starts
-// decoding it; a picture of more than maxPixels pixels is refused before its pixels are. Raises
+// Opens the picture in the input with the reader of its format (one read through a library),
+// its header read, and starts decoding it; a picture of more than maxPixels pixels is refused
+// before its pixels are. Raises
 // "<format> image is not valid" with the library's reason for what the library refuses.
-std::unique_ptr<ReadAheadRows> OpenDecodedRows(ImageFormat format, SourceInput& input,
+std::unique_ptr<ReadAheadRows> OpenDecodedRows(const PictureFormatEntry& format, SourceInput& input,
                                                Colour background, std::uint64_t maxPixels);
 
 } // namespace quiltor

@@ -299,8 +299,8 @@ TEST_F(Converter, OutputDirTakesThePagesOfPicturesElsewhere) {
     fs::create_directory(dir_ / "shared");
     const std::string a = Write("shared/a.bmp", RedRedBlue());
     const std::string b = Write("shared/b.BMP", RedRedBlue());
-    // A file without an extension follows the rule for every name: its kind is not known.
-    const std::string scan = Write("shared/scan", RedRedBlue());
+    // A file without an extension whose bytes show no format: its kind is not known.
+    const std::string scan = Write("shared/scan", "a scan, once");
     fs::create_directory(dir_ / "pages");
     EXPECT_EQ(Run({"--output-dir", (dir_ / "pages").string(), a, b, scan}), 1);
     EXPECT_EQ(Errors(), scan + ": Unknown picture file extension (.)\n");

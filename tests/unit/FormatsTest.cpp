@@ -2,8 +2,11 @@
 // as a bitmap, from a file and from a pipe; damaged files fail alone, on one line each.
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ConverterTest.h"
+#include "tests/support/Icons.h"
 #include "tests/support/PictureEncoders.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
@@ -348,6 +351,57 @@ TEST_F(Formats, DamagedFilesFailAloneOnOneLineEach) {
         test::Shell("head -c 100 '" + good + "' | " QUILTOR_CONVERT " - 2>&1 >/dev/null");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(output, "-: PNG image is not valid (unexpected end of file)\n");
+}
+
+TEST_F(Formats, TheFirstBytesChooseTheReaderAndTheExtensionOnlyWhenTheyMatchNone) {
+    const std::string png = Png(PNG_COLOR_TYPE_RGB, 8).Encode();
+    test::GifPicture gifPicture{.width = 3, .height = 2, .palette = {0xFF0000, 0x0000FF}};
+    gifPicture.indices = {0, 1, 0, 1, 1, 0};
+    const std::string gif = gifPicture.Encode();
+    const std::string bmp = test::BmpBuilder::Rows24({{0xFF0000, 0x00FF00}, {0x0000FF, 0}});
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QByteArray iconPng;
+    QBuffer buffer(&iconPng);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    const std::string icon = test::IconFileWithPng(iconPng);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string fromItsOwnName; // the same bytes under the name of their format
+    };
+    const Case converted[] = {
+        {"photo.jpg", png, "photo.png"},
+        {"scan", png, "scan.png"},
+        {"logo.BMP", gif, "logo.gif"},
+        {"drawing.png", bmp, "drawing.bmp"},
+    };
+    for (const auto& [name, bytes, fromItsOwnName] : converted) {
+        EXPECT_EQ(PageOf(name, bytes), PageOf(fromItsOwnName, bytes)) << name;
+    }
+    const std::pair<std::string, std::string> refused[] = {
+        // A damaged file is told as what its bytes show.
+        {Write("cut.jpg", Cut(png)), "PNG image is not valid (unexpected end of file)"},
+        {Write("cut", Cut(gif)), "GIF image is not valid (the file ends before its picture does)"},
+        {Write("icon.bmp", icon), "Can only modify an image if it contains a bitmap."},
+        // Bytes that show no format: the extension decides, as it always did.
+        {Write("text.jpg", "not a picture, but text"),
+         "JPEG image is not valid (Not a JPEG file: starts with 0x6e 0x6f)"},
+        {Write("text.bmp", "not a picture, but text"), "Bitmap image is not valid."},
+        {Write("notes", "not a picture, but text"), "Unknown picture file extension (.)"},
+        {Write("notes.tif", "II*\0 a TIFF the converter does not read"),
+         "Unknown picture file extension (.tif)"},
+    };
+    for (const auto& [picture, message] : refused) {
+        const auto [output, status] =
+            test::Shell(QUILTOR_CONVERT " -o /dev/null '" + picture + "' 2>&1");
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(output, picture + ": " + message + "\n");
+    }
+    // Standard input knows icons as well as bitmaps and the other formats.
+    EXPECT_EQ(test::Shell("cat '" + Write("piped.ico", icon) + "' | " QUILTOR_CONVERT " - 2>&1"),
+              std::pair(std::string("-: Can only modify an image if it contains a bitmap.\n"), 1));
 }
 
 // The converter's peak memory, in KiB, and its messages, for one picture; "-" with input, the

@@ -1,17 +1,16 @@
-// PNG and JPEG: the C readers driven row by row, each row composited as it comes.
+#pragma once
+
+// What the readers in C share on the C++ side: a reader driven row by row, each row composited
+// as it comes. PngRows.cpp and JpegRows.cpp each give it their reader's functions.
 #include "picture/formats/FormatRows.h"
 #include "platform/Error.h"
-#include "platform/Messages.h"
 
 #include <vector>
 
 namespace quiltor::formats {
 
-namespace {
-
 // One C reader's functions, the format's name and the message its refusals carry, and the most
-// bytes of data a pixel can take in the format's file: 16-bit RGBA PNG rows with their filters
-// and chunks; a JPEG's scans at the worst quality.
+// bytes of data a pixel can take in the format's file.
 template <typename Reader> struct CReader {
     std::string_view name;
     std::string_view refused;
@@ -21,21 +20,6 @@ template <typename Reader> struct CReader {
     int (*row)(Reader*, unsigned char*, char*);
     void (*close)(Reader*);
 };
-
-constexpr CReader<quiltor_png> kPng{.name = "PNG",
-                                    .refused = messages::kPngNotValid,
-                                    .bytesPerPixel = 16,
-                                    .open = quiltor_png_open,
-                                    .start = quiltor_png_start,
-                                    .row = quiltor_png_row,
-                                    .close = quiltor_png_close};
-constexpr CReader<quiltor_jpeg> kJpeg{.name = "JPEG",
-                                      .refused = messages::kJpegNotValid,
-                                      .bytesPerPixel = 16,
-                                      .open = quiltor_jpeg_open,
-                                      .start = quiltor_jpeg_start,
-                                      .row = quiltor_jpeg_row,
-                                      .close = quiltor_jpeg_close};
 
 template <typename Reader> using Owned = std::unique_ptr<Reader, void (*)(Reader*)>;
 
@@ -75,9 +59,10 @@ private:
     std::vector<unsigned char> rgba_;
 };
 
+// Reads the header and starts the pixels once the picture's size is allowed.
 template <typename Reader>
-std::unique_ptr<DecodedRows> OpenRows(const CReader<Reader>& functions, SourceInput& input,
-                                      Colour background, std::uint64_t maxPixels) {
+std::unique_ptr<DecodedRows> OpenLibraryRows(const CReader<Reader>& functions, SourceInput& input,
+                                             Colour background, std::uint64_t maxPixels) {
     auto cInput = std::make_unique<CInput>(input);
     std::uint32_t width = 0;
     std::uint32_t height = 0;
@@ -91,18 +76,6 @@ std::unique_ptr<DecodedRows> OpenRows(const CReader<Reader>& functions, SourceIn
     BoundInputByPicture(input, functions.refused, width, height, functions.bytesPerPixel);
     return std::make_unique<LibraryRows<Reader>>(functions, std::move(cInput), std::move(reader),
                                                  width, height, background, maxPixels);
-}
-
-} // namespace
-
-std::unique_ptr<DecodedRows> OpenPngRows(SourceInput& input, Colour background,
-                                         std::uint64_t maxPixels) {
-    return OpenRows(kPng, input, background, maxPixels);
-}
-
-std::unique_ptr<DecodedRows> OpenJpegRows(SourceInput& input, Colour background,
-                                          std::uint64_t maxPixels) {
-    return OpenRows(kJpeg, input, background, maxPixels);
 }
 
 } // namespace quiltor::formats

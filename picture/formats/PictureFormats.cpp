@@ -1,0 +1,120 @@
+// The table of formats: for each, the extensions that name it, the test of its first bytes, and
+// what opens it.
+#include "picture/formats/PictureFormats.h"
+
+#include "picture/formats/FormatRows.h"
+#include "platform/Error.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+
+namespace quiltor {
+
+namespace {
+
+bool StartsWith(std::span<const std::byte> start, std::size_t at, std::string_view signature) {
+    return start.size() >= at + signature.size() &&
+           std::memcmp(start.data() + at, signature.data(), signature.size()) == 0;
+}
+
+bool StartsLikeBmp(std::span<const std::byte> start) {
+    return StartsWith(start, 0, "BM");
+}
+bool StartsLikePng(std::span<const std::byte> start) {
+    return StartsWith(start, 0, "\x89PNG\r\n\x1a\n");
+}
+bool StartsLikeJpeg(std::span<const std::byte> start) {
+    return StartsWith(start, 0, "\xFF\xD8\xFF");
+}
+bool StartsLikeGif(std::span<const std::byte> start) {
+    return StartsWith(start, 0, "GIF87a") || StartsWith(start, 0, "GIF89a");
+}
+bool StartsLikeWebp(std::span<const std::byte> start) {
+    return StartsWith(start, 0, "RIFF") && StartsWith(start, 8, "WEBP");
+}
+
+constexpr std::string_view kBmp[] = {"bmp"};
+constexpr std::string_view kPng[] = {"png"};
+constexpr std::string_view kJpeg[] = {"jpg", "jpeg", "jpe"};
+constexpr std::string_view kGif[] = {"gif"};
+constexpr std::string_view kWebp[] = {"webp"};
+constexpr std::string_view kIcon[] = {"ico"};
+constexpr std::string_view kMetafile[] = {"wmf", "emf"};
+
+const std::array kFormats{
+    PictureFormatEntry{PictureFormat::Bmp, kBmp, StartsLikeBmp, PictureKind::Bitmap, nullptr,
+                       messages::kBitmapNotValid},
+    PictureFormatEntry{PictureFormat::Icon, kIcon, StartsLikeIcon, PictureKind::Icon, nullptr,
+                       messages::kIconNotValid},
+    PictureFormatEntry{PictureFormat::Metafile, kMetafile, StartsLikeMetafile,
+                       PictureKind::Metafile, nullptr, messages::kMetafileNotValid},
+    PictureFormatEntry{PictureFormat::Png, kPng, StartsLikePng, PictureKind::Bitmap,
+                       formats::OpenPngRows, messages::kPngNotValid},
+    PictureFormatEntry{PictureFormat::Jpeg, kJpeg, StartsLikeJpeg, PictureKind::Bitmap,
+                       formats::OpenJpegRows, messages::kJpegNotValid},
+    PictureFormatEntry{PictureFormat::Gif, kGif, StartsLikeGif, PictureKind::Bitmap,
+                       formats::OpenGifRows, messages::kGifNotValid},
+    PictureFormatEntry{PictureFormat::Webp, kWebp, StartsLikeWebp, PictureKind::Bitmap,
+                       formats::OpenWebpRows, messages::kWebpNotValid},
+};
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+} // namespace
+
+std::span<const PictureFormatEntry> PictureFormats() {
+    return kFormats;
+}
+
+std::string AllPicturePatterns() {
+    std::string patterns;
+    for (const auto& entry : kFormats) {
+        for (const std::string_view extension : entry.extensions) {
+            patterns += (patterns.empty() ? "*." : ";*.") + std::string(extension);
+        }
+    }
+    return patterns;
+}
+
+const PictureFormatEntry& EntryOf(PictureFormat format) {
+    return *std::find_if(kFormats.begin(), kFormats.end(),
+                         [format](const auto& entry) { return entry.format == format; });
+}
+
+const PictureFormatEntry* FormatOfBytes(std::span<const std::byte> start) {
+    const auto found = std::find_if(kFormats.begin(), kFormats.end(),
+                                    [start](const auto& entry) { return entry.signature(start); });
+    return found != kFormats.end() ? &*found : nullptr;
+}
+
+const PictureFormatEntry& FormatOfPath(const std::string& path) {
+    const std::string_view dotted = ExtractFileExt(path);
+    const std::string_view extension = dotted.empty() ? dotted : dotted.substr(1);
+    const std::string lower = Lower(extension);
+    for (const auto& entry : kFormats) {
+        if (std::ranges::find(entry.extensions, lower) != entry.extensions.end()) {
+            return entry;
+        }
+    }
+    throw Error(messages::UnknownExtension(extension));
+}
+
+const PictureFormatEntry& FormatOfFile(const std::string& path, ByteSource& source) {
+    std::array<std::byte, kSignatureSize> start{};
+    const std::size_t got = source.ReadAt(0, start);
+    if (const auto* entry = FormatOfBytes(std::span(start).first(got))) {
+        return *entry;
+    }
+    return FormatOfPath(path);
+}
+
+} // namespace quiltor

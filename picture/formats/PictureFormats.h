@@ -1,0 +1,54 @@
+#pragma once
+
+#include "picture/PictureFile.h"
+#include "picture/formats/DecodedRows.h"
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quiltor {
+
+enum class PictureFormat { Bmp, Png, Jpeg, Gif, Webp, Icon, Metafile };
+
+// A reader of a format decoded through its library: the picture's header read, its rows to come,
+// composited over the background; more than maxPixels pixels refused before any is read.
+using RowsOpener = std::unique_ptr<DecodedRows> (*)(SourceInput& input, Colour background,
+                                                    std::uint64_t maxPixels);
+
+// What both programs know of a format of picture file.
+struct PictureFormatEntry {
+    PictureFormat format;
+    // The extensions that name it, lower case, without the dot.
+    std::span<const std::string_view> extensions;
+    // Whether a file's first bytes, up to kSignatureSize of them, are this format's.
+    bool (*signature)(std::span<const std::byte> start);
+    // What the picture is once open.
+    PictureKind kind;
+    // The format's reader, for formats read through a library; null for bitmap files, icons and
+    // metafiles, which the picture layer opens by their kind.
+    RowsOpener openRows;
+    // What a file of the format that its reader refuses is told.
+    std::string_view refused;
+};
+
+// Every format: bitmaps, icons and metafiles first, then those read through a library.
+std::span<const PictureFormatEntry> PictureFormats();
+// Every extension as a file dialog's pattern, in the table's order: "*.bmp;*.ico;...".
+std::string AllPicturePatterns();
+const PictureFormatEntry& EntryOf(PictureFormat format);
+
+// The most first bytes a signature test reads: an enhanced metafile's header.
+inline constexpr std::size_t kSignatureSize = kMetafileSignatureSize;
+
+// The format whose signature the bytes start with, or null.
+const PictureFormatEntry* FormatOfBytes(std::span<const std::byte> start);
+// The format a path's extension names, in any case; "Unknown picture file extension (.%s)" for
+// another. The window opens files by this rule.
+const PictureFormatEntry& FormatOfPath(const std::string& path);
+// The format of a file's first bytes; where they match none, the one its extension names, as
+// FormatOfPath. The converter opens files by this rule.
+const PictureFormatEntry& FormatOfFile(const std::string& path, ByteSource& source);
+
+} // namespace quiltor
