@@ -348,6 +348,10 @@ Command ParseArguments(std::span<const char* const> arguments) {
     return command;
 }
 
+std::span<const option> LongOptions() {
+    return std::span(kLongOptions).first(std::size(kLongOptions) - 1);
+}
+
 std::string HelpText() {
     return R"(Usage: quiltor-convert [OPTION]... PICTURE...
 Turns each picture (.bmp, .png, .jpg, .gif, .webp; .ico, .wmf and .emf are read but have no

@@ -4,6 +4,7 @@
 #include "platform/Colour.h"
 
 #include <cstdio>
+#include <getopt.h>
 #include <optional>
 #include <span>
 #include <string>
@@ -37,6 +38,8 @@ struct Command {
 };
 
 Command ParseArguments(std::span<const char* const> arguments);
+// The long options ParseArguments knows, as getopt_long takes them, without the closing entry.
+std::span<const option> LongOptions();
 
 std::string HelpText();
 std::string VersionText();

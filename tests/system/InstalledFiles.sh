@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Quiltor as a user meets it once installed: the build is installed into a staging folder, the
-# desktop files and manual pages pass their validators without a warning, the installed converter
-# run from another folder makes the build's page and finds its icon reader, and the window
-# started as the menu entry starts it opens the about document, and the picture it is given.
+# desktop files and manual pages pass their validators without a warning, the bash completion
+# lies where bash-completion looks, the installed converter run from another folder makes the
+# build's page and finds its icon reader, and the window started as the menu entry starts it
+# opens the about document, and the picture it is given.
 #
 #   InstalledFiles.sh BUILD_DIR PREFIX PICTURE WORK_DIR
 set -euo pipefail
@@ -36,6 +37,11 @@ for page in quiltor quiltor-convert; do
     out=$(zcat "$installed/share/man/man1/$page.1.gz" | groff -ww -man -Tutf8 -z 2>&1)
     [ -z "$out" ] || fail "groff on $page(1): $out"
 done
+# bash-completion loads a command's completion from a file of the command's name.
+completion=$installed/share/bash-completion/completions/quiltor-convert
+out=$(bash -n "$completion" 2>&1) || fail "the completion is not bash: $out"
+grep -q '^complete -F _quiltor_convert quiltor-convert$' "$completion" ||
+    fail "the completion does not complete quiltor-convert"
 
 # The converter from another folder: the build's page, and the icon reader found where the
 # program lies (without it an icon fails with "Cannot load the icon reader").
