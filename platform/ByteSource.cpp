@@ -168,7 +168,11 @@ ssize_t SpooledSource::ReadStream(std::span<std::byte> out) {
 }
 
 void SpooledSource::ReadUpTo(std::uint64_t size) {
-    std::vector<std::byte> chunk(std::size_t{1} << 16);
+    // One buffer for every call, taken at the first: a bitmap's header comes in a few calls.
+    std::vector<std::byte>& chunk = readBuffer_;
+    if (chunk.empty()) {
+        chunk.resize(std::size_t{1} << 16);
+    }
     while (!ended_ && size_ < size) {
         const std::size_t want =
             static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), size - size_));

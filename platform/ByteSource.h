@@ -88,6 +88,7 @@ private:
     std::uint64_t size_ = 0;
     std::string memory_;
     int spool_ = -1; // the temporary file, once the bytes outgrow memory
+    std::vector<std::byte> readBuffer_;
 };
 
 // The bytes on a descriptor such as standard input: a regular file is read where it lies from
