@@ -1,20 +1,17 @@
 #include "conversion/Quantizer.h"
 
+#include "conversion/Imagequant.h"
 #include "platform/Error.h"
 
-#include <libimagequant.h>
 #include <memory>
 
 namespace quiltor::conversion {
 
 namespace {
 
-template <typename T, void (*Free)(T*)> struct Freer {
-    void operator()(T* object) const { Free(object); }
-};
-using Attributes = std::unique_ptr<liq_attr, Freer<liq_attr, liq_attr_destroy>>;
-using Image = std::unique_ptr<liq_image, Freer<liq_image, liq_image_destroy>>;
-using Result = std::unique_ptr<liq_result, Freer<liq_result, liq_result_destroy>>;
+using Attributes = std::unique_ptr<liq_attr, void (*)(liq_attr*)>;
+using Image = std::unique_ptr<liq_image, void (*)(liq_image*)>;
+using Result = std::unique_ptr<liq_result, void (*)(liq_result*)>;
 
 [[noreturn]] void Refuse(liq_error error) {
     throw Error::Because("Cannot bring the picture's colours down",
@@ -40,30 +37,32 @@ QuantizedPicture::QuantizedPicture(PictureSource& source, int colours, bool dith
             pixel = (pixel & 0xFFFFFF) | 0xFF000000u;
         }
     }
-    const Attributes attributes(liq_attr_create());
+    const Imagequant& liq = LoadImagequant();
+    const Attributes attributes(liq.attrCreate(), liq.attrDestroy);
     if (attributes == nullptr) {
         Refuse(LIQ_OUT_OF_MEMORY);
     }
-    if (const liq_error error = liq_set_max_colors(attributes.get(), colours); error != LIQ_OK) {
+    if (const liq_error error = liq.setMaxColors(attributes.get(), colours); error != LIQ_OK) {
         Refuse(error);
     }
-    const Image image(liq_image_create_rgba(attributes.get(), rgba.data(), width_, height_, 0));
+    const Image image(liq.imageCreateRgba(attributes.get(), rgba.data(), width_, height_, 0),
+                      liq.imageDestroy);
     if (image == nullptr) {
         Refuse(LIQ_INVALID_POINTER);
     }
     liq_result* quantized = nullptr;
-    if (const liq_error error = liq_image_quantize(image.get(), attributes.get(), &quantized);
+    if (const liq_error error = liq.imageQuantize(image.get(), attributes.get(), &quantized);
         error != LIQ_OK) {
         Refuse(error);
     }
-    const Result result(quantized);
-    liq_set_dithering_level(result.get(), dither ? 1.0F : 0.0F);
+    const Result result(quantized, liq.resultDestroy);
+    liq.setDitheringLevel(result.get(), dither ? 1.0F : 0.0F);
     if (const liq_error error =
-            liq_write_remapped_image(result.get(), image.get(), indices_.data(), indices_.size());
+            liq.writeRemappedImage(result.get(), image.get(), indices_.data(), indices_.size());
         error != LIQ_OK) {
         Refuse(error);
     }
-    const liq_palette* palette = liq_get_palette(result.get());
+    const liq_palette* palette = liq.getPalette(result.get());
     for (unsigned i = 0; i < palette->count; ++i) {
         const liq_color& c = palette->entries[i];
         palette_[i] = Colour{c.r} | Colour{c.g} << 8 | Colour{c.b} << 16;

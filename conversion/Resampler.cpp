@@ -1,5 +1,6 @@
 #include "conversion/Resampler.h"
 
+#include "conversion/Swscale.h"
 #include "platform/Error.h"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 
 extern "C" {
 #include <libavutil/pixfmt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace quiltor::conversion {
@@ -79,10 +79,11 @@ void ResampledPicture::ScaleFrom(PictureSource& source) {
     if (width == 0 || height == 0 || sourceWidth == 0 || sourceHeight == 0) {
         return;
     }
-    Scaler scaler(sws_getContext(sourceWidth, sourceHeight, AV_PIX_FMT_GBRP, width, height,
-                                 AV_PIX_FMT_GBRP, SWS_LANCZOS | SWS_ACCURATE_RND, nullptr, nullptr,
-                                 nullptr),
-                  sws_freeContext);
+    const Swscale& swscale = LoadSwscale();
+    Scaler scaler(swscale.getContext(sourceWidth, sourceHeight, AV_PIX_FMT_GBRP, width, height,
+                                     AV_PIX_FMT_GBRP, SWS_LANCZOS | SWS_ACCURATE_RND, nullptr,
+                                     nullptr, nullptr),
+                  swscale.freeContext);
     if (scaler == nullptr) {
         throw Error::Because("Cannot resample the picture",
                              std::to_string(sourceWidth) + " x " + std::to_string(sourceHeight) +
@@ -111,7 +112,7 @@ void ResampledPicture::ScaleFrom(PictureSource& source) {
         const std::uint8_t* const in[4] = {slice[0].data(), slice[1].data(), slice[2].data(),
                                            nullptr};
         const int strides[4] = {sourceStride, sourceStride, sourceStride, 0};
-        sws_scale(scaler.get(), in, strides, top, rows, destination, destinationStrides);
+        swscale.scale(scaler.get(), in, strides, top, rows, destination, destinationStrides);
     }
 }
 

@@ -4,9 +4,11 @@
 #include "picture/formats/ReadAheadRows.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "platform/Processors.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 namespace quiltor {
 
@@ -30,6 +32,18 @@ DecodedRows::DecodedRows(std::string_view format, std::uint64_t width, std::uint
 
 namespace {
 
+// QUILTOR_DECODE_AHEAD=always or never overrides the choice, for measuring it.
+bool DecodeAhead(const PictureFormatEntry& format) {
+    const char* setting = std::getenv("QUILTOR_DECODE_AHEAD");
+    if (setting != nullptr && std::string_view(setting) == "always") {
+        return true;
+    }
+    if (setting != nullptr && std::string_view(setting) == "never") {
+        return false;
+    }
+    return format.decodesAhead && AProcessorIsIdle();
+}
+
 std::unique_ptr<DecodedRows> OpenReader(const PictureFormatEntry& format, SourceInput& input,
                                         Colour background, std::uint64_t maxPixels) {
     // Until a reader knows its picture's size, its headers may take the slack alone.
@@ -43,7 +57,8 @@ std::unique_ptr<DecodedRows> OpenReader(const PictureFormatEntry& format, Source
 
 std::unique_ptr<ReadAheadRows> OpenDecodedRows(const PictureFormatEntry& format, SourceInput& input,
                                                Colour background, std::uint64_t maxPixels) {
-    return std::make_unique<ReadAheadRows>(OpenReader(format, input, background, maxPixels));
+    auto rows = OpenReader(format, input, background, maxPixels);
+    return std::make_unique<ReadAheadRows>(std::move(rows), DecodeAhead(format));
 }
 
 namespace formats {

@@ -47,19 +47,19 @@ constexpr std::string_view kMetafile[] = {"wmf", "emf"};
 
 const std::array kFormats{
     PictureFormatEntry{PictureFormat::Bmp, kBmp, StartsLikeBmp, PictureKind::Bitmap, nullptr,
-                       messages::kBitmapNotValid},
+                       messages::kBitmapNotValid, false},
     PictureFormatEntry{PictureFormat::Icon, kIcon, StartsLikeIcon, PictureKind::Icon, nullptr,
-                       messages::kIconNotValid},
+                       messages::kIconNotValid, false},
     PictureFormatEntry{PictureFormat::Metafile, kMetafile, StartsLikeMetafile,
-                       PictureKind::Metafile, nullptr, messages::kMetafileNotValid},
+                       PictureKind::Metafile, nullptr, messages::kMetafileNotValid, false},
     PictureFormatEntry{PictureFormat::Png, kPng, StartsLikePng, PictureKind::Bitmap,
-                       formats::OpenPngRows, messages::kPngNotValid},
+                       formats::OpenPngRows, messages::kPngNotValid, true},
     PictureFormatEntry{PictureFormat::Jpeg, kJpeg, StartsLikeJpeg, PictureKind::Bitmap,
-                       formats::OpenJpegRows, messages::kJpegNotValid},
+                       formats::OpenJpegRows, messages::kJpegNotValid, true},
     PictureFormatEntry{PictureFormat::Gif, kGif, StartsLikeGif, PictureKind::Bitmap,
-                       formats::OpenGifRows, messages::kGifNotValid},
+                       formats::OpenGifRows, messages::kGifNotValid, false},
     PictureFormatEntry{PictureFormat::Webp, kWebp, StartsLikeWebp, PictureKind::Bitmap,
-                       formats::OpenWebpRows, messages::kWebpNotValid},
+                       formats::OpenWebpRows, messages::kWebpNotValid, false},
 };
 
 std::string Lower(std::string_view text) {

@@ -31,6 +31,10 @@ struct PictureFormatEntry {
     RowsOpener openRows;
     // What a file of the format that its reader refuses is told.
     std::string_view refused;
+    // Whether decoding on a second thread while the page is written pays (bench/decode-ahead):
+    // for PNG and JPEG, whose rows take long to decode; not for GIF, whose rows are quick, nor
+    // WebP, which the library decodes whole when it is opened.
+    bool decodesAhead;
 };
 
 // Every format: bitmaps, icons and metafiles first, then those read through a library.

@@ -13,12 +13,16 @@ constexpr std::size_t kChunksAhead = 2;
 
 } // namespace
 
-ReadAheadRows::ReadAheadRows(std::unique_ptr<DecodedRows> rows)
+ReadAheadRows::ReadAheadRows(std::unique_ptr<DecodedRows> rows, bool ahead)
     : rows_(std::move(rows)), width_(rows_->Width()), height_(rows_->Height()),
       rowsPerChunk_(std::max(1, kPixelsPerChunk / std::max(1, width_))) {
     // The chunks ready, the one being filled and the one being read.
     ready_.reserve(kChunksAhead);
     spare_.reserve(kChunksAhead + 2);
+    if (!ahead) {
+        current_.pixels.resize(static_cast<std::size_t>(width_));
+        return;
+    }
     decoder_ = std::thread([this] { Decode(); });
 }
 
@@ -28,10 +32,16 @@ ReadAheadRows::~ReadAheadRows() {
         stopping_ = true;
     }
     changed_.notify_all();
-    decoder_.join();
+    if (decoder_.joinable()) {
+        decoder_.join();
+    }
 }
 
 std::span<const Colour> ReadAheadRows::NextRow() {
+    if (!decoder_.joinable()) {
+        rows_->NextRow(current_.pixels);
+        return current_.pixels;
+    }
     while (nextInCurrent_ >= current_.rows) {
         if (current_.failure) {
             std::rethrow_exception(current_.failure);

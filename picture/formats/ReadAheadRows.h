@@ -10,12 +10,13 @@
 
 namespace quiltor {
 
-// Decodes the rows of a picture on a thread of its own, a few rows ahead of the reader, so that
-// decoding and writing the page take the time of the slower of them instead of both together.
-// A failure reaches the reader at the row where it happened.
+// The rows of a picture, with ahead decoded on a thread of its own a few rows ahead of the reader,
+// so that decoding and writing the page take the time of the slower of them instead of both
+// together; without, each as it is asked for. A failure reaches the reader at the row where it
+// happened.
 class ReadAheadRows {
 public:
-    explicit ReadAheadRows(std::unique_ptr<DecodedRows> rows);
+    ReadAheadRows(std::unique_ptr<DecodedRows> rows, bool ahead);
     ~ReadAheadRows();
     ReadAheadRows(const ReadAheadRows&) = delete;
     ReadAheadRows& operator=(const ReadAheadRows&) = delete;
@@ -27,7 +28,8 @@ public:
     std::span<const Colour> NextRow();
 
 private:
-    // Rows decoded together, and what stopped the decoding after them, if anything did.
+    // Rows decoded together, and what stopped the decoding after them, if anything did; without
+    // a thread, the one row in hand.
     struct Chunk {
         std::vector<Colour> pixels;
         int rows = 0;
@@ -55,7 +57,8 @@ private:
 };
 
 // Opens the picture in the input with the reader of its format (one read through a library),
-// its header read, and starts decoding it; a picture of more than maxPixels pixels is refused
+// its header read, and starts decoding it, ahead on a second thread where the format gains from
+// it and a processor stands idle; a picture of more than maxPixels pixels is refused
 // before its pixels are. Raises
 // "<format> image is not valid" with the library's reason for what the library refuses.
 std::unique_ptr<ReadAheadRows> OpenDecodedRows(const PictureFormatEntry& format, SourceInput& input,

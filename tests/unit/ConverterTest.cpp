@@ -493,6 +493,40 @@ TEST_F(Converter, MessagesSayWhyAPictureCannotBeRead) {
                                 ": cannot open shared object file: Too many open files)\n");
 }
 
+TEST_F(Converter, TheResamplerAndQuantizerAreLoadedOnlyWhenAPictureNeedsThem) {
+    const std::string picture = Write("a.bmp", RedRedBlue());
+    // Five descriptors: the standard streams, the picture and the page; none left to load a
+    // library with, which only a picture resampled or brought down to fewer colours needs.
+    const auto withFiveDescriptors = [&](std::vector<std::string> options) {
+        const std::string output = (dir_ / "errors").string();
+        options.insert(options.end(), {"-o", "/dev/null", picture});
+        const int status = test::InChild([&] {
+            const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, STDERR_FILENO);
+            ::close_range(3, ~0U, 0);
+            const rlimit five{5, 5};
+            ::setrlimit(RLIMIT_NOFILE, &five);
+            std::vector<char*> argv{const_cast<char*>(QUILTOR_CONVERT)};
+            for (auto& option : options) {
+                argv.push_back(option.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(QUILTOR_CONVERT, argv.data());
+            return 99;
+        });
+        return std::pair(Read(output), status);
+    };
+    EXPECT_EQ(withFiveDescriptors({}), std::pair(std::string(), 0));
+    EXPECT_EQ(withFiveDescriptors({"--width", "2"}),
+              std::pair(picture + ": Cannot load the resampler (" QUILTOR_SWSCALE_SONAME
+                                  ": cannot open shared object file: Too many open files)\n",
+                        1));
+    EXPECT_EQ(withFiveDescriptors({"--colors", "2"}),
+              std::pair(picture + ": Cannot load the colour quantizer (" QUILTOR_IMAGEQUANT_SONAME
+                                  ": cannot open shared object file: Too many open files)\n",
+                        1));
+}
+
 TEST(ConverterArguments, UsageErrorsAndDefaults) {
     const auto parse = [](std::vector<const char*> argv) {
         argv.insert(argv.begin(), "quiltor-convert");

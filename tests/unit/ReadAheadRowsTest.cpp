@@ -44,9 +44,10 @@ private:
 TEST(ReadAheadRows, RowsComeThroughManyChunksAndAFailureAtItsRow) {
     // 1000 pixels a row: 65 rows a chunk, so the rows pass through some 15 chunks, each used
     // again once read.
-    for (const int failAt : {-1, 500}) {
-        SCOPED_TRACE(failAt);
-        ReadAheadRows rows(std::make_unique<CountedRows>(1000, 1000, failAt));
+    for (const auto& [failAt, ahead] :
+         {std::pair(-1, true), std::pair(500, true), std::pair(-1, false), std::pair(500, false)}) {
+        SCOPED_TRACE(testing::Message() << failAt << (ahead ? " ahead" : " as asked"));
+        ReadAheadRows rows(std::make_unique<CountedRows>(1000, 1000, failAt), ahead);
         const int good = failAt < 0 ? 1000 : failAt;
         int wrong = 0;
         for (int y = 0; y < good; ++y) {
@@ -65,7 +66,7 @@ TEST(ReadAheadRows, RowsComeThroughManyChunksAndAFailureAtItsRow) {
         }
     }
     // A reader that stops early lets the decoder go.
-    ReadAheadRows unread(std::make_unique<CountedRows>(1000, 1000, -1));
+    ReadAheadRows unread(std::make_unique<CountedRows>(1000, 1000, -1), true);
     EXPECT_EQ(unread.NextRow()[1], 1u);
 }
 
@@ -88,6 +89,8 @@ TEST(ReadAheadRows, ADecoderWaitingOnAStalledPipeStops) {
         ::alarm(20); // a decoder that is never stopped fails the test instead of hanging it
         ::dup2(data[0], STDIN_FILENO);
         ::close(written[1]);
+        // On a busy machine the converter decodes without a second thread; this is about it.
+        ::setenv("QUILTOR_DECODE_AHEAD", "always", 1);
         {
             cli::PictureRows picture("-", 0xFFFFFF);
             // Held until the decoder has taken every byte given: it then waits for more,
