@@ -92,13 +92,12 @@ void PictureRows::OpenStandardInput() {
     if (format == nullptr) {
         format = &EntryOf(PictureFormat::Bmp); // what standard input held before other formats
     }
-    if (stream != nullptr && format->openRows == nullptr) {
-        // Bitmaps, icons and metafiles are opened as files are, from the bytes they need.
-        if (format->kind == PictureKind::Bitmap) {
-            ReadBitmapFromStream(*stream, kMaxBitmapPixels);
-        } else {
-            stream->ReadUpTo(kMaxIconFile + 1);
-        }
+    // Bitmaps and icons are opened as files are, from the bytes they need; a metafile's size
+    // lies in the bytes read already.
+    if (stream != nullptr && format->kind == PictureKind::Bitmap && format->openRows == nullptr) {
+        ReadBitmapFromStream(*stream, kMaxBitmapPixels);
+    } else if (stream != nullptr && format->kind == PictureKind::Icon) {
+        stream->ReadUpTo(kMaxIconFile + 1);
     }
     Open(*format);
 }
