@@ -71,10 +71,6 @@ std::string Lower(std::string_view text) {
 
 } // namespace
 
-std::span<const PictureFormatEntry> PictureFormats() {
-    return kFormats;
-}
-
 std::string AllPicturePatterns() {
     std::string patterns;
     for (const auto& entry : kFormats) {

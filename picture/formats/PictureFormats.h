@@ -37,9 +37,8 @@ struct PictureFormatEntry {
     bool decodesAhead;
 };
 
-// Every format: bitmaps, icons and metafiles first, then those read through a library.
-std::span<const PictureFormatEntry> PictureFormats();
-// Every extension as a file dialog's pattern, in the table's order: "*.bmp;*.ico;...".
+// Every extension as a file dialog's pattern, in the table's order (bitmaps, icons and
+// metafiles first, then the formats read through a library): "*.bmp;*.ico;...".
 std::string AllPicturePatterns();
 const PictureFormatEntry& EntryOf(PictureFormat format);
 
