@@ -4,6 +4,7 @@
 //   quiltor_make_completion FILE
 #include "cli/Converter.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -20,23 +21,28 @@ const std::map<std::string, std::string> kValueCompletions = {
 };
 
 std::string Script() {
-    std::string words = "-o -h";
+    std::string words;
     std::string freeValues;
     std::string valueCases;
     std::map<std::string, std::string> unused = kValueCompletions;
     for (const option& entry : quiltor::cli::LongOptions()) {
+        // A long option that stands for a short one ('o', 'h') gives its letter as its value.
+        const std::string shortName =
+            std::isalpha(entry.val) != 0 ? std::string("-") + static_cast<char>(entry.val) : "";
         const std::string name = std::string("--") + entry.name;
         const bool takesValue = entry.has_arg == required_argument;
-        words += " " + name + (takesValue ? "=" : "");
+        words += (words.empty() ? "" : " ") + name + (takesValue ? "=" : "");
+        words += shortName.empty() ? "" : " " + shortName;
         if (!takesValue) {
             continue;
         }
+        const std::string pattern = name + (shortName.empty() ? "" : "|" + shortName);
         if (const auto special = unused.find(entry.name); special != unused.end()) {
-            valueCases += "    " + name + (name == "--output" ? "|-o" : "") + ")\n        " +
-                          special->second + "\n        return\n        ;;\n";
+            valueCases += "    " + pattern + ")\n        " + special->second +
+                          "\n        return\n        ;;\n";
             unused.erase(special);
         } else {
-            freeValues += (freeValues.empty() ? "" : "|") + name;
+            freeValues += (freeValues.empty() ? "" : "|") + pattern;
         }
     }
     if (!unused.empty()) {

@@ -21,14 +21,6 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] || [ -z "${QUILTOR_OWN_SESSION:-}" ]; 
     QUILTOR_OWN_SESSION=1 exec dbus-run-session -- bash "$0" "$bin" "$picture" "$work" "$script" "$@"
 fi
 
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    wait 2>/dev/null || true
-}
-trap cleanup EXIT
 fail() {
     echo "AT-SPI session: $*" >&2
     for log in quiltor bus; do

@@ -1,7 +1,16 @@
 # Sourced by the tests that use the real window: a virtual display of their own, on a number
 # nobody uses from the one given on, with openbox as its window manager, which keeps its session
-# and log in a home of its own under the work folder. Uses the sourcing script's work, pids and
-# fail; exports DISPLAY.
+# and log in a home of its own under the work folder. Uses the sourcing script's work and fail;
+# exports DISPLAY. Every process whose id is added to pids is killed when the script ends.
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
 start_virtual_display() {
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
     local display=$1

@@ -417,6 +417,26 @@ TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
                         "can need)\n");
 }
 
+// The converter's exit status for arguments, run with limit descriptors in all, its standard
+// error written to errors.
+int ConvertWithDescriptors(rlim_t limit, std::vector<std::string> arguments,
+                           const std::string& errors) {
+    return test::InChild([&] {
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, STDERR_FILENO);
+        ::close_range(3, ~0U, 0);
+        const rlimit descriptors{limit, limit};
+        ::setrlimit(RLIMIT_NOFILE, &descriptors);
+        std::vector<char*> argv{const_cast<char*>(QUILTOR_CONVERT)};
+        for (auto& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(QUILTOR_CONVERT, argv.data());
+        return 99;
+    });
+}
+
 // An icon holding a PNG cut short, which Qt's reader refuses with libpng's own complaint.
 std::string IconWithCutPng() {
     QImage image(16, 16, QImage::Format_ARGB32);
@@ -478,16 +498,7 @@ TEST_F(Converter, MessagesSayWhyAPictureCannotBeRead) {
               cut + ": Cannot load the icon reader (" + reader.string() + ": file too short)\n");
     // Four descriptors: the standard streams and the picture.
     const std::string output = (dir_ / "output").string();
-    const int status = test::InChild([&] {
-        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, STDERR_FILENO);
-        ::close_range(3, ~0U, 0);
-        const rlimit four{4, 4};
-        ::setrlimit(RLIMIT_NOFILE, &four);
-        ::execl(QUILTOR_CONVERT, QUILTOR_CONVERT, "-o", "/dev/null", cut.c_str(), nullptr);
-        return 99;
-    });
-    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ConvertWithDescriptors(4, {"-o", "/dev/null", cut}, output), 1);
     EXPECT_EQ(Read(output), cut + ": Cannot load the icon reader (" +
                                 readerOf(QUILTOR_CONVERT).string() +
                                 ": cannot open shared object file: Too many open files)\n");
@@ -500,20 +511,7 @@ TEST_F(Converter, TheResamplerAndQuantizerAreLoadedOnlyWhenAPictureNeedsThem) {
     const auto withFiveDescriptors = [&](std::vector<std::string> options) {
         const std::string output = (dir_ / "errors").string();
         options.insert(options.end(), {"-o", "/dev/null", picture});
-        const int status = test::InChild([&] {
-            const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, STDERR_FILENO);
-            ::close_range(3, ~0U, 0);
-            const rlimit five{5, 5};
-            ::setrlimit(RLIMIT_NOFILE, &five);
-            std::vector<char*> argv{const_cast<char*>(QUILTOR_CONVERT)};
-            for (auto& option : options) {
-                argv.push_back(option.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(QUILTOR_CONVERT, argv.data());
-            return 99;
-        });
+        const int status = ConvertWithDescriptors(5, options, output);
         return std::pair(Read(output), status);
     };
     EXPECT_EQ(withFiveDescriptors({}), std::pair(std::string(), 0));

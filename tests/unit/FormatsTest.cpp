@@ -5,7 +5,6 @@
 #include "tests/support/Icons.h"
 #include "tests/support/PictureEncoders.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <cmath>
 #include <csignal>
@@ -361,11 +360,7 @@ TEST_F(Formats, TheFirstBytesChooseTheReaderAndTheExtensionOnlyWhenTheyMatchNone
     const std::string bmp = test::BmpBuilder::Rows24({{0xFF0000, 0x00FF00}, {0x0000FF, 0}});
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(Qt::blue);
-    QByteArray iconPng;
-    QBuffer buffer(&iconPng);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    const std::string icon = test::IconFileWithPng(iconPng);
+    const std::string icon = test::IconFile(image);
     struct Case {
         std::string name;
         std::string bytes;
