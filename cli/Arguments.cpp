@@ -25,8 +25,9 @@ constexpr int kMaxScale = 64;
 constexpr int kMaxColours = 256;
 // The most bytes a page may be asked to fit in: a terabyte.
 constexpr std::uint64_t kMaxBudget = 1'000'000'000'000;
-// What --email asks a page to fit in: Gmail clips a message larger than about 102 KB.
-constexpr std::uint64_t kEmailBudget = 102'400;
+// What --email asks a table to fit in: Gmail clips a message larger than 102,400 bytes, and
+// the mail program's own markup and the message's text need the other 10 KiB.
+constexpr std::uint64_t kEmailBudget = 92'160;
 
 // Long options without a short form are told apart by these values.
 enum LongOnly : int {
@@ -50,6 +51,7 @@ enum LongOnly : int {
     kDither,
     kMaxBytes,
     kEmail,
+    kAlt,
     kVersion,
 };
 
@@ -74,6 +76,7 @@ constexpr option kLongOptions[] = {
     {"dither", no_argument, nullptr, kDither},
     {"max-bytes", required_argument, nullptr, kMaxBytes},
     {"email", no_argument, nullptr, kEmail},
+    {"alt", required_argument, nullptr, kAlt},
     {"background", required_argument, nullptr, kBackground},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -181,6 +184,9 @@ std::string SetValue(Options& options, int option, std::string value) {
     case kOutputDir:
         options.outputDir = std::move(value);
         break;
+    case kAlt:
+        options.alt = std::move(value);
+        break;
     case kBackground:
         return SetBackground(options, value);
     case kCell:
@@ -253,8 +259,8 @@ std::string CheckCombination(const Options& options, bool todayGiven) {
     }
     if (options.classic && todayGiven) {
         return "--fragment, --merge, --no-merge, --cell, --width, --height, --scale, --colors, "
-               "--dither, --max-bytes and --email shape the page for today; --classic, --fill, "
-               "--browser, --top-row and --pixel-exact make the window's page";
+               "--dither, --max-bytes, --email and --alt shape the page for today; --classic, "
+               "--fill, --browser, --top-row and --pixel-exact make the window's page";
     }
     return CheckPictures(options);
 }
@@ -324,7 +330,8 @@ Command ParseArguments(std::span<const char* const> arguments) {
             settingsGiven =
                 settingsGiven || option == kFill || option == kBrowser || option == kTopRow;
             todayGiven = todayGiven || option == kCell || option == kWidth || option == kHeight ||
-                         option == kScale || option == kColours || option == kMaxBytes;
+                         option == kScale || option == kColours || option == kMaxBytes ||
+                         option == kAlt;
             if (std::string error = SetValue(options, option, optarg); !error.empty()) {
                 return usage(error);
             }
@@ -360,11 +367,12 @@ file's first bytes say its format; its extension only when they show none. "-" a
 reads a picture from standard input and writes its page to standard output.
 
   quiltor-convert photo.png              a page for today's browsers: photo.html
-  quiltor-convert --email logo.png       a table to paste into an e-mail, at most 102,400 bytes
+  quiltor-convert --email logo.png       a table to paste into an e-mail, at most 92,160 bytes
   quiltor-convert --cell 8 sprite.gif    pixel art, each pixel 8 x 8 screen pixels
 
 The page for today (the default) shows the picture pixel for pixel in today's browsers and
-e-mail clients: HTML attributes only, rectangles of one colour as one cell, UTF-8.
+e-mail clients (Chromium, Firefox, WebKit): HTML attributes only, rectangles of one colour as
+one cell, UTF-8, one image to screen readers.
   --fragment          the table alone, without the document around it
   --no-merge          one cell per run of equal pixels in a row (--merge: rectangles, default)
   --cell=N            each picture pixel as N x N screen pixels, 1 to 64 (default 1)
@@ -377,8 +385,10 @@ e-mail clients: HTML attributes only, rectangles of one colour as one cell, UTF-
   --max-bytes=N       the largest picture (the same aspect, and the colours of --colors)
                       whose page takes at most N bytes; what it came to is told on standard
                       error
-  --email             the table alone in at most 102,400 bytes (Gmail clips larger
-                      messages): --fragment --max-bytes=102400
+  --email             the table alone in at most 92,160 bytes, which leaves 10 KiB of
+                      Gmail's 102,400 for the message around it: --fragment --max-bytes=92160
+  --alt=TEXT          what screen readers call the picture (default: its file name);
+                      --alt="" marks it as decoration
 
 The window's page, as Quiltor's window writes it (windows-1252, CR LF):
   --classic           that page, with the window's first settings

@@ -32,7 +32,8 @@ std::optional<conversion::ShapedPage> WritePage(PictureRows& picture, int fd,
                                               .plain = options.plain,
                                               .merge = options.merge,
                                               .fragment = options.fragment,
-                                              .cell = options.cell};
+                                              .cell = options.cell,
+                                              .alt = options.alt};
         return conversion::WriteShapedTodayPage(target, today, options.shaping);
     }
     if (options.plain) {

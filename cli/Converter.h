@@ -25,6 +25,7 @@ struct Options {
     int browser = 0;                      // index into the browser list; 1 adds the top row
     std::string topRow = "__";            // text of the top row's cells
     std::optional<std::string> name;      // one picture only; the name its page's title shows
+    std::optional<std::string> alt;       // what screen readers call the picture
     std::optional<std::string> output;    // one picture only; "-" is standard output
     std::optional<std::string> outputDir; // pages go there, under their default names
     Colour background = 0xFFFFFF;         // under the transparent pixels of other formats

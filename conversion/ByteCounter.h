@@ -3,6 +3,7 @@
 #include "conversion/PictureSource.h"
 #include "conversion/TableTarget.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,9 +28,10 @@ public:
     void ColumnProgress(int) override {}
     void RowProgress(int) override {}
     void Finished() override {}
+    // A few kilobytes at a time, so that a count stops soon after it passes the limit.
     std::span<char> TextSpace(std::size_t atLeast) override {
         if (room_.size() < atLeast) {
-            room_.resize(atLeast);
+            room_.resize(std::max(atLeast, kRoom));
         }
         return room_;
     }
@@ -43,6 +45,8 @@ public:
     std::uint64_t Bytes() const { return bytes_; }
 
 private:
+    static constexpr std::size_t kRoom = 4096;
+
     PictureSource& picture_;
     std::uint64_t limit_;
     std::uint64_t bytes_ = 0;

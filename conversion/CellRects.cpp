@@ -1,42 +1,86 @@
 #include "conversion/CellRects.h"
 
+#include <algorithm>
+
 namespace quiltor::conversion {
 
-void CellRects::AddRow(const std::vector<Run>& runs) {
-    const int y = top_ + Rows();
-    std::vector<std::size_t> open;
-    std::vector<std::size_t> starts;
-    open.reserve(runs.size());
-    std::size_t above = 0; // walks open_, which is ordered by column as runs are
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const Run& run = runs[i];
-        while (above < open_.size() && rects_[open_[above]].left < run.left) {
-            ++above;
-        }
-        const bool last = i + 1 == runs.size();
-        const bool extends = above < open_.size() && rects_[open_[above]].left == run.left &&
-                             rects_[open_[above]].right == run.right &&
-                             rects_[open_[above]].colour == run.colour && !(last && starts.empty());
-        if (extends) {
-            ++rects_[open_[above]].rows;
-            open.push_back(open_[above]);
-            continue;
-        }
-        rects_.push_back(
-            {.left = run.left, .right = run.right, .top = y, .rows = 1, .colour = run.colour});
-        starts.push_back(rects_.size() - 1);
-        open.push_back(rects_.size() - 1);
-    }
-    open_ = std::move(open);
-    startsByRow_.push_back(std::move(starts));
+void CellRects::Restart(int top) {
+    first_ = next_ = top;
+    dropped_ = 0;
+    lefts_.clear();
+    colours_.clear();
+    rows_.clear();
+    rowStarts_.assign(1, 0);
+    rowEnds_.clear();
+    open_.clear();
 }
 
-std::vector<const CellRect*> CellRects::StartingIn(int row) const {
-    std::vector<const CellRect*> cells;
-    for (const std::size_t index : startsByRow_[static_cast<std::size_t>(row - top_)]) {
-        cells.push_back(&rects_[index]);
+void CellRects::AddRow(std::span<const Run> runs) {
+    const std::size_t kept = lefts_.size();
+    const std::size_t firstRun = dropped_ + kept;
+    // Written through pointers: this loop sees every run of the page.
+    lefts_.resize(kept + runs.size());
+    colours_.resize(kept + runs.size());
+    rows_.resize(kept + runs.size());
+    nextOpen_.resize(runs.size());
+    int* left = lefts_.data() + kept;
+    Colour* colour = colours_.data() + kept;
+    std::uint32_t* rows = rows_.data() + kept;
+    Open* next = nextOpen_.data();
+    const Open* above = open_.data();
+    const Open* aboveEnd = above + open_.size();
+    bool started = false; // whether a rectangle starts in this row
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Run& run = runs[i];
+        while (above != aboveEnd && above->left < run.left) {
+            ++above;
+        }
+        left[i] = run.left;
+        colour[i] = run.colour;
+        if (above != aboveEnd && above->left == run.left && above->right == run.right &&
+            above->colour == run.colour && (started || i + 1 < runs.size())) {
+            ++rows_[above->start - dropped_];
+            rows[i] = 0;
+            next[i] = *above;
+            continue;
+        }
+        started = true;
+        rows[i] = 1;
+        next[i] = {.left = run.left,
+                   .right = run.right,
+                   .colour = run.colour,
+                   .start = firstRun + i,
+                   .top = next_};
     }
-    return cells;
+    open_.swap(nextOpen_);
+    rowStarts_.push_back(dropped_ + lefts_.size());
+    rowEnds_.push_back(runs.empty() ? 0 : runs.back().right);
+    ++next_;
+}
+
+int CellRects::CompleteBefore() const {
+    int before = next_ - 1; // the last row's rectangles may go on
+    for (const Open& rect : open_) {
+        before = std::min(before, rect.top);
+    }
+    return before;
+}
+
+void CellRects::Forget(int row) {
+    const auto rows = static_cast<std::size_t>(row - first_);
+    const std::size_t runs = rowStarts_[rows] - dropped_;
+    // Only once the rows forgotten hold at least half of what is kept, so that moving the rest
+    // to the front costs no more than keeping them did.
+    if (runs == 0 || runs * 2 < lefts_.size()) {
+        return;
+    }
+    lefts_.erase(lefts_.begin(), lefts_.begin() + static_cast<std::ptrdiff_t>(runs));
+    colours_.erase(colours_.begin(), colours_.begin() + static_cast<std::ptrdiff_t>(runs));
+    rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(runs));
+    rowStarts_.erase(rowStarts_.begin(), rowStarts_.begin() + static_cast<std::ptrdiff_t>(rows));
+    rowEnds_.erase(rowEnds_.begin(), rowEnds_.begin() + static_cast<std::ptrdiff_t>(rows));
+    dropped_ += runs;
+    first_ = row;
 }
 
 } // namespace quiltor::conversion

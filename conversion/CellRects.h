@@ -3,6 +3,7 @@
 #include "platform/Colour.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace quiltor::conversion {
@@ -26,22 +27,64 @@ struct Run {
 // Joins the runs of a band of rows into rectangles, greedily from the top: a run that has the
 // same columns and colour as a rectangle ending in the row above extends it. Every row keeps at
 // least one cell of its own (its last run starts a rectangle when all others extend), since a
-// table row without cells has no height in browsers. Deterministic; memory of one band.
+// table row without cells has no height in browsers. Deterministic.
+//
+// A row can be written once every rectangle starting in it has ended; the rows written are then
+// forgotten. A photo, whose rectangles end at once, so keeps two rows in the processor's caches
+// instead of a band in memory; flat art keeps at most its band.
 class CellRects {
 public:
-    explicit CellRects(int top) : top_(top) {}
+    explicit CellRects(int top) { Restart(top); }
 
-    // The runs of the next row, left to right.
-    void AddRow(const std::vector<Run>& runs);
-    int Rows() const { return static_cast<int>(startsByRow_.size()); }
-    // The rectangles that start in the band's row, left to right.
-    std::vector<const CellRect*> StartingIn(int row) const;
+    // Forgets everything, keeping the memory, for a band that starts at row top.
+    void Restart(int top);
+    // The runs of the next row, left to right, covering the row.
+    void AddRow(std::span<const Run> runs);
+    // The rows from the band's top, or from the last forgotten, up to this one (not included)
+    // have all their rectangles' heights; once the band ends, every row added has.
+    int CompleteBefore() const;
+    // Forgets the rows before row, which have been written.
+    void Forget(int row);
+
+    // Calls visit(const CellRect&) for each rectangle that starts in row, left to right.
+    template <typename Visit> void ForEachStartingIn(int row, Visit visit) const {
+        const auto at = static_cast<std::size_t>(row - first_);
+        const std::size_t end = rowStarts_[at + 1] - dropped_;
+        for (std::size_t i = rowStarts_[at] - dropped_; i < end; ++i) {
+            if (rows_[i] > 0) {
+                visit(CellRect{.left = lefts_[i],
+                               .right = i + 1 < end ? lefts_[i + 1] : rowEnds_[at],
+                               .top = row,
+                               .rows = static_cast<int>(rows_[i]),
+                               .colour = colours_[i]});
+            }
+        }
+    }
 
 private:
-    int top_;
-    std::vector<CellRect> rects_;
-    std::vector<std::vector<std::size_t>> startsByRow_; // indices into rects_
-    std::vector<std::size_t> open_; // the rectangles that reach the last row, left to right
+    // A rectangle reaching the last row added: its columns and colour, the run it started at and
+    // the row.
+    struct Open {
+        int left;
+        int right;
+        Colour colour;
+        std::size_t start;
+        int top;
+    };
+
+    int first_ = 0; // the first row kept
+    int next_ = 0;  // the row AddRow takes next
+    // The kept rows' runs, row after row: where each starts, its colour, and the rows of the
+    // rectangle it starts (0 for a run that extends one from above). Indices count every run
+    // since the band's start; dropped_ of them are forgotten.
+    std::size_t dropped_ = 0;
+    std::vector<int> lefts_;
+    std::vector<Colour> colours_;
+    std::vector<std::uint32_t> rows_;
+    std::vector<std::size_t> rowStarts_; // where each kept row's runs begin, and the end
+    std::vector<int> rowEnds_;           // the right edge of each kept row's last run
+    std::vector<Open> open_;
+    std::vector<Open> nextOpen_;
 };
 
 } // namespace quiltor::conversion

@@ -1,11 +1,11 @@
 #include "conversion/TodayPage.h"
 
 #include "conversion/CellRects.h"
+#include "conversion/PageText.h"
 #include "platform/Paths.h"
 #include "platform/Windows1252.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace quiltor::conversion {
@@ -19,18 +19,13 @@ constexpr int kPiecePixels = 1 << 16;
 constexpr int kBandPixels = 1 << 20;
 constexpr int kMaxBandRows = 256;
 
-void AppendHexColour(std::string& out, Colour colour) {
-    constexpr char kDigits[] = "0123456789abcdef";
-    out.push_back('#');
-    for (int shift = 0; shift < 24; shift += 8) {
-        const unsigned byte = colour >> shift & 0xFF;
-        out.push_back(kDigits[byte >> 4]);
-        out.push_back(kDigits[byte & 0xF]);
-    }
-}
+// The most one cell takes: "<td colspan=N rowspan=N height=N bgcolor=#rrggbb>".
+constexpr std::size_t kLongestCell = 4 + 9 + PageText::kLongestNumber + 9 +
+                                     PageText::kLongestNumber + 8 + PageText::kLongestNumber + 17;
 
-// The name as UTF-8 with the characters HTML gives a meaning escaped.
-std::string TitleText(std::string_view name) {
+// The name as UTF-8 with the characters HTML gives a meaning in text and in a quoted attribute
+// escaped.
+std::string EscapedText(std::string_view name) {
     std::string utf8;
     for (std::size_t i = 0; i < name.size();) {
         const char32_t c = NextCharacter(name, i);
@@ -38,6 +33,8 @@ std::string TitleText(std::string_view name) {
             utf8 += "&amp;";
         } else if (c == '<') {
             utf8 += "&lt;";
+        } else if (c == '"') {
+            utf8 += "&quot;";
         } else {
             AppendUtf8(c, utf8);
         }
@@ -45,11 +42,22 @@ std::string TitleText(std::string_view name) {
     return utf8;
 }
 
+// What the table is to assistive technology: one image with a name, or decoration. Without it a
+// screen reader walks a table of hundreds of blank cells.
+std::string TableRole(const TodaySettings& settings) {
+    const std::string alt =
+        settings.alt ? *settings.alt : std::string(ExtractFileName(settings.name));
+    if (alt.empty()) {
+        return " role=presentation";
+    }
+    return " role=img aria-label=\"" + EscapedText(alt) + "\"";
+}
+
 class TodayWriter {
 public:
     TodayWriter(SavedTextTarget& target, const TodaySettings& settings)
-        : target_(target), settings_(settings), width_(target.PictureWidth()),
-          height_(target.PictureHeight()), cell_(std::to_string(settings.cell)) {}
+        : target_(target), settings_(settings), text_(target), width_(target.PictureWidth()),
+          height_(target.PictureHeight()), cellStarts_(static_cast<std::size_t>(width_)) {}
 
     void Write() {
         Head();
@@ -63,131 +71,190 @@ public:
                 RunsRow(y);
             }
         }
-        Append("</table>\n");
+        ColumnRow();
+        text_.Write("</table>\n");
+        text_.Commit();
         target_.Finished();
     }
     std::uint64_t Cells() const { return cells_; }
 
 private:
-    void Append(std::string_view text) {
-        const std::span<char> room = target_.TextSpace(text.size());
-        std::memcpy(room.data(), text.data(), text.size());
-        target_.TextDone(text.size());
-    }
-
     void Head() {
         if (!settings_.fragment) {
-            Append("<!DOCTYPE html>\n<meta charset=utf-8>\n<title>" +
-                   TitleText(ExtractFileName(settings_.name)) +
-                   "</title>\n<body style=margin:0>\n");
+            // Mail programs that darken pages for a dark theme leave one that asks for light
+            // colours alone, and a darkened picture is a wrong one.
+            text_.Write("<!DOCTYPE html>\n<meta charset=utf-8>\n"
+                        "<meta name=color-scheme content=\"light only\">\n<title>" +
+                        EscapedText(ExtractFileName(settings_.name)) +
+                        "</title>\n<body style=margin:0>\n");
         }
-        Append("<table border=0 cellpadding=0 cellspacing=0>\n");
+        text_.Write("<table border=0 cellpadding=0 cellspacing=0" + TableRole(settings_) + ">\n");
         if (width_ > 0) {
-            Append("<col span=" + std::to_string(width_) + " width=" + cell_ + ">\n");
+            text_.Write("<col span=" + std::to_string(width_) +
+                        " width=" + std::to_string(settings_.cell) + ">\n");
         }
     }
 
-    // The runs of row y, whole; for rows no wider than a band.
-    std::vector<Run> RowRuns(int y) {
-        std::vector<Colour> pixels(static_cast<std::size_t>(width_));
-        target_.ReadRow(y, 0, pixels);
-        std::vector<Run> runs;
+    // The runs of row y, whole, into runs_; for rows no wider than a band.
+    void ReadRuns(int y) {
+        row_.resize(static_cast<std::size_t>(width_));
+        target_.ReadRow(y, 0, row_);
+        runs_.clear();
         for (int x = 0; x < width_;) {
-            const Colour colour = pixels[static_cast<std::size_t>(x)];
+            const Colour colour = row_[static_cast<std::size_t>(x)];
             int end = x + 1;
-            while (end < width_ && pixels[static_cast<std::size_t>(end)] == colour) {
+            while (end < width_ && row_[static_cast<std::size_t>(end)] == colour) {
                 ++end;
             }
-            runs.push_back({.left = x, .right = end, .colour = colour});
+            runs_.push_back({.left = x, .right = end, .colour = colour});
             x = end;
         }
-        return runs;
     }
 
+    // Rows are written as soon as their rectangles' heights are known, a photo's one row behind
+    // the row read, flat art's at the latest when its band ends.
     void MergedBand(int top, int rows) {
-        CellRects rects(top);
+        rects_.Restart(top);
+        int written = top;
         for (int y = top; y < top + rows; ++y) {
-            rects.AddRow(RowRuns(y));
-        }
-        for (int y = top; y < top + rows; ++y) {
-            const std::vector<const CellRect*> cells = rects.StartingIn(y);
-            const bool heightOnCell = std::any_of(cells.begin(), cells.end(),
-                                                  [](const CellRect* c) { return c->rows == 1; });
-            std::string line = RowStart(heightOnCell);
-            bool heightGiven = !heightOnCell;
-            for (const CellRect* cell : cells) {
-                const bool height = !heightGiven && cell->rows == 1;
-                heightGiven = heightGiven || height;
-                AppendCell(line, *cell, height);
+            ReadRuns(y);
+            rects_.AddRow(runs_);
+            for (const int complete = rects_.CompleteBefore(); written < complete; ++written) {
+                MergedRow(written);
             }
-            line.push_back('\n');
-            Append(line);
-            target_.RowProgress(y + 1);
+            rects_.Forget(written);
         }
+        for (; written < top + rows; ++written) {
+            MergedRow(written);
+        }
+    }
+
+    void MergedRow(int y) {
+        // A row whose cells all reach further down takes its height from the row itself;
+        // otherwise its first cell of one row carries it.
+        bool single = false;
+        rects_.ForEachStartingIn(
+            y, [&single](const CellRect& cell) { single = single || cell.rows == 1; });
+        RowStart(single);
+        rects_.ForEachStartingIn(y, [this, &single](const CellRect& cell) {
+            const bool height = single && cell.rows == 1;
+            single = single && !height;
+            Cell(cell.left, cell.right - cell.left, cell.rows, height, cell.colour);
+        });
+        text_.Put('\n');
+        target_.RowProgress(y + 1);
     }
 
     // A row of runs, or of single pixels for a plain page, read and written piece by piece.
     void RunsRow(int y) {
-        std::string line = RowStart(true);
-        std::vector<Colour> piece(static_cast<std::size_t>(std::min(width_, kPiecePixels)));
+        RowStart(true);
+        row_.resize(static_cast<std::size_t>(std::min(width_, kPiecePixels)));
         bool first = true;
-        CellRect run{.left = 0, .right = 0, .top = y, .rows = 1, .colour = 0};
-        const auto flush = [&] {
-            if (run.right > run.left) {
-                AppendCell(line, run, first);
-                first = false;
-            }
-        };
+        int left = 0;
+        Colour colour = 0;
         for (int x = 0; x < width_; x += kPiecePixels) {
             const int count = std::min(kPiecePixels, width_ - x);
-            target_.ReadRow(y, x, std::span(piece).first(static_cast<std::size_t>(count)));
+            target_.ReadRow(y, x, std::span(row_).first(static_cast<std::size_t>(count)));
             for (int i = 0; i < count; ++i) {
-                const Colour colour = piece[static_cast<std::size_t>(i)];
-                if (settings_.plain || run.right == run.left || colour != run.colour) {
-                    flush();
-                    run.left = x + i;
-                    run.colour = colour;
+                const Colour next = row_[static_cast<std::size_t>(i)];
+                if (x + i == 0) {
+                    colour = next;
+                } else if (settings_.plain || next != colour) {
+                    Cell(left, x + i - left, 1, first, colour);
+                    first = false;
+                    left = x + i;
+                    colour = next;
                 }
-                run.right = x + i + 1;
-            }
-            if (line.size() > (std::size_t{1} << 20)) {
-                Append(line);
-                line.clear();
             }
         }
-        flush();
-        line.push_back('\n');
-        Append(line);
+        if (width_ > 0) {
+            Cell(left, width_ - left, 1, first, colour);
+        }
+        text_.Reserve(1);
+        text_.Put('\n');
         target_.RowProgress(y + 1);
     }
 
-    // A row whose cells all reach further down takes its height from the row itself.
-    std::string RowStart(bool heightOnCell) const {
-        return heightOnCell ? "<tr>" : "<tr style=height:" + cell_ + "px>";
+    void RowStart(bool heightOnCell) {
+        text_.Reserve(16 + PageText::kLongestNumber);
+        if (heightOnCell) {
+            text_.Put("<tr>");
+        } else {
+            text_.Put("<tr style=height:");
+            text_.PutNumber(settings_.cell);
+            text_.Put("px>");
+        }
     }
 
-    void AppendCell(std::string& line, const CellRect& cell, bool height) {
+    void Cell(int left, int columns, int rows, bool height, Colour colour) {
         ++cells_;
-        line += "<td";
-        if (const int columns = cell.right - cell.left; columns > 1) {
-            line += " colspan=" + std::to_string(columns);
+        cellStarts_[static_cast<std::size_t>(left)] = 1;
+        // Room for the row's line end too.
+        text_.Reserve(kLongestCell + 1);
+        text_.Put("<td");
+        if (columns > 1) {
+            text_.Put(" colspan=");
+            text_.PutNumber(columns);
         }
-        if (cell.rows > 1) {
-            line += " rowspan=" + std::to_string(cell.rows);
+        if (rows > 1) {
+            text_.Put(" rowspan=");
+            text_.PutNumber(rows);
         }
         if (height) {
-            line += " height=" + cell_;
+            text_.Put(" height=");
+            text_.PutNumber(settings_.cell);
         }
-        line += " bgcolor=";
-        AppendHexColour(line, cell.colour);
-        line.push_back('>');
+        text_.Put(" bgcolor=");
+        text_.PutColour(colour);
+        text_.Put('>');
+    }
+
+    // WebKit (Safari, Apple Mail) gives no width to a column in which no cell begins, and so
+    // squeezes every flat picture. A last row of empty cells, which takes no height, begins a
+    // cell in each such column; a picture whose every column has a cell of its own (a photo)
+    // needs none. A span of four or more columns costs fewer bytes as one cell.
+    void ColumnRow() {
+        const auto missing = [this](int x) {
+            return cellStarts_[static_cast<std::size_t>(x)] == 0;
+        };
+        int last = width_ - 1;
+        while (last >= 0 && !missing(last)) {
+            --last;
+        }
+        if (last < 0 || height_ == 0) {
+            return;
+        }
+        text_.Write("<tr>");
+        for (int left = 0; left <= last;) {
+            int next = left + 1;
+            while (next <= last && !missing(next)) {
+                ++next;
+            }
+            const int columns = next - left;
+            text_.Reserve(16 + PageText::kLongestNumber);
+            if (columns >= 4) {
+                text_.Put("<td colspan=");
+                text_.PutNumber(columns);
+                text_.Put('>');
+            } else {
+                for (int i = 0; i < columns; ++i) {
+                    text_.Put("<td>");
+                }
+            }
+            left = next;
+        }
+        text_.Write("\n");
     }
 
     SavedTextTarget& target_;
     const TodaySettings& settings_;
+    PageText text_;
     int width_;
     int height_;
-    std::string cell_;
+    std::vector<char> cellStarts_; // 1 where a cell begins in the column
+    std::vector<Colour> row_;
+    std::vector<Run> runs_;
+    CellRects rects_{0};
     std::uint64_t cells_ = 0;
 };
 

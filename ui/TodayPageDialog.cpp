@@ -15,6 +15,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -28,7 +29,7 @@ namespace {
 
 enum SizeKinds { kAsItIs, kWidth, kScale };
 enum BudgetKinds { kNoBudget, kEmail, kOtherBudget };
-constexpr int kEmailBytes = 102'400;
+constexpr int kEmailBytes = 92'160;
 constexpr int kAllColours = 1;
 // Pages of pictures up to this many pixels are counted as the choice changes, within a fifth of a
 // second (a photo of 1 Mi pixels: 0.17 s); fewer when colours are brought down, which takes
@@ -74,11 +75,14 @@ void TodayPageDialog::CreateControls() {
     Colours->setSpecialValueText(QStringLiteral("All"));
     Dither = new QCheckBox(QStringLiteral("&Dither"));
     BudgetKind = new QComboBox;
-    BudgetKind->addItems({QStringLiteral("No limit"), QStringLiteral("e-mail (102,400 bytes)"),
+    BudgetKind->addItems({QStringLiteral("No limit"), QStringLiteral("e-mail (92,160 bytes)"),
                           QStringLiteral("Other")});
     Budget = new QSpinBox;
     Budget->setRange(1, INT_MAX);
     Budget->setAccessibleName(QStringLiteral("Bytes at most"));
+    AltText = new QLineEdit;
+    AltText->setPlaceholderText(QStringLiteral("the picture's file name"));
+    Decoration = new QCheckBox(QStringLiteral("Deco&ration"));
     PageSize = new QLabel;
     PageSize->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Count = new QPushButton(QStringLiteral("C&ount"));
@@ -103,6 +107,7 @@ void TodayPageDialog::LayOut() {
     row(QStringLiteral("&Each pixel as:"), {Cell});
     row(QStringLiteral("Co&lours:"), {Colours, Dither});
     row(QStringLiteral("&Bytes at most:"), {BudgetKind, Budget});
+    row(QStringLiteral("&Alternative text:"), {AltText, Decoration});
     row(QStringLiteral("Page size:"), {PageSize, Count});
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -113,7 +118,7 @@ void TodayPageDialog::LayOut() {
 
 void TodayPageDialog::ConnectChanges() {
     const auto changed = [this] { RunGuarded([this] { UpdateStates(); }); };
-    for (QCheckBox* box : {On, Merge, Fragment, Dither}) {
+    for (QCheckBox* box : {On, Merge, Fragment, Dither, Decoration}) {
         connect(box, &QCheckBox::toggled, this, changed);
     }
     for (QComboBox* box : {SizeKind, BudgetKind}) {
@@ -123,6 +128,7 @@ void TodayPageDialog::ConnectChanges() {
         connect(box, &QSpinBox::valueChanged, this, changed);
     }
     connect(Scale, &QDoubleSpinBox::valueChanged, this, changed);
+    connect(AltText, &QLineEdit::textChanged, this, changed);
     connect(Count, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { ShowPageSize(true); }); });
 }
@@ -143,7 +149,8 @@ void TodayPageDialog::Show(const TodayChoice& choice) {
             QSignalBlocker(On),         QSignalBlocker(Merge),   QSignalBlocker(Fragment),
             QSignalBlocker(SizeKind),   QSignalBlocker(Width),   QSignalBlocker(Scale),
             QSignalBlocker(Cell),       QSignalBlocker(Colours), QSignalBlocker(Dither),
-            QSignalBlocker(BudgetKind), QSignalBlocker(Budget)};
+            QSignalBlocker(BudgetKind), QSignalBlocker(Budget),  QSignalBlocker(Decoration),
+            QSignalBlocker(AltText)};
         ShowControls(choice);
     }
     UpdateStates();
@@ -163,6 +170,8 @@ void TodayPageDialog::ShowControls(const TodayChoice& choice) {
     const bool email = shaping.budget == std::uint64_t{kEmailBytes};
     BudgetKind->setCurrentIndex(!shaping.budget ? kNoBudget : email ? kEmail : kOtherBudget);
     Budget->setValue(static_cast<int>(shaping.budget.value_or(kEmailBytes)));
+    Decoration->setChecked(choice.page.alt && choice.page.alt->empty());
+    AltText->setText(QString::fromStdString(choice.page.alt.value_or("")));
 }
 
 TodayChoice TodayPageDialog::Shown() const {
@@ -186,6 +195,11 @@ TodayChoice TodayPageDialog::Shown() const {
     } else if (BudgetKind->currentIndex() == kOtherBudget) {
         shaping.budget = static_cast<std::uint64_t>(Budget->value());
     }
+    if (Decoration->isChecked()) {
+        choice.page.alt = "";
+    } else if (!AltText->text().isEmpty()) {
+        choice.page.alt = AltText->text().toStdString();
+    }
     return choice;
 }
 
@@ -194,6 +208,7 @@ void TodayPageDialog::UpdateStates() {
     Scale->setVisible(SizeKind->currentIndex() == kScale);
     Dither->setEnabled(Colours->value() != kAllColours);
     Budget->setVisible(BudgetKind->currentIndex() == kOtherBudget);
+    AltText->setEnabled(!Decoration->isChecked());
     const Picture& picture = picture_.GetPicture();
     const std::int64_t pixels = std::int64_t{picture.Width()} * picture.Height();
     ShowPageSize(pixels <=

@@ -8,6 +8,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
@@ -18,10 +19,10 @@ class ImageControl;
 namespace quiltor::ui {
 
 // "Page for today's browsers": whether Create Table writes the page for today, and how: its
-// rectangles, the table alone, the picture's size, its cells' size, its colours and the bytes the
-// page may take. It shows the choice each time it opens and keeps it on OK; it shows the size of
-// the page the open picture makes, counted at once for pictures small enough, on demand for
-// larger ones.
+// rectangles, the table alone, the picture's size, its cells' size, its colours, the bytes the
+// page may take and what screen readers call the picture. It shows the choice each time it opens
+// and keeps it on OK; it shows the size of the page the open picture makes, counted at once for
+// pictures small enough, on demand for larger ones.
 class TodayPageDialog final : public QDialog {
 public:
     // settings: the choice the dialog shows and keeps, and the picture's name, which the page's
@@ -43,6 +44,8 @@ public:
     QCheckBox* Dither;
     QComboBox* BudgetKind; // none, e-mail, other
     QSpinBox* Budget;
+    QLineEdit* AltText;    // empty: the picture's name
+    QCheckBox* Decoration; // no name: the picture is decoration
     QLabel* PageSize;
     QPushButton* Count;
 

@@ -5,6 +5,7 @@
 #include "widgets/StatusPanels.h"
 
 #include <QAction>
+#include <algorithm>
 #include <string_view>
 
 namespace quiltor::ui {
@@ -26,8 +27,10 @@ void WindowTodayTarget::Finished() {
 }
 
 std::span<char> WindowTodayTarget::TextSpace(std::size_t atLeast) {
+    // Room for many lines at a time, so that a line is looked through for its end once.
+    constexpr std::size_t kRoom = std::size_t{1} << 16;
     if (text_.size() - used_ < atLeast) {
-        text_.resize(used_ + atLeast);
+        text_.resize(used_ + std::max(atLeast, kRoom));
     }
     return {text_.data() + used_, text_.size() - used_};
 }

@@ -26,8 +26,14 @@ constexpr std::uint32_t C = 0x0000FF;
 constexpr std::uint32_t D = 0x102030;
 
 std::string Document(const std::string& title, const std::string& table) {
-    return "<!DOCTYPE html>\n<meta charset=utf-8>\n<title>" + title +
-           "</title>\n<body style=margin:0>\n" + table;
+    return "<!DOCTYPE html>\n<meta charset=utf-8>\n<meta name=color-scheme content=\"light "
+           "only\">\n<title>" +
+           title + "</title>\n<body style=margin:0>\n" + table;
+}
+
+// The table's first line, one image named label to assistive technology.
+std::string TableLine(const std::string& label) {
+    return "<table border=0 cellpadding=0 cellspacing=0 role=img aria-label=\"" + label + "\">\n";
 }
 
 TEST_F(Today, TablesOfSmallPicturesAreExact) {
@@ -37,18 +43,22 @@ TEST_F(Today, TablesOfSmallPicturesAreExact) {
         std::vector<std::string> options;
         std::string rows; // the lines after the table's first two
     };
+    // Where no cell begins in a column, a last row of empty cells begins one: WebKit gives such
+    // a column no width.
     const Case cases[] = {
         {"rectangle",
          {{A, A, B}, {A, A, C}},
          {},
          "<tr><td colspan=2 rowspan=2 bgcolor=#ff0000><td height=1 bgcolor=#00ff00>\n"
-         "<tr><td height=1 bgcolor=#0000ff>\n"},
+         "<tr><td height=1 bgcolor=#0000ff>\n"
+         "<tr><td><td>\n"},
         // A row whose one run matches the row above keeps a cell of its own.
         {"one-run-rows",
          {{A, A}, {A, A}},
          {},
          "<tr><td colspan=2 height=1 bgcolor=#ff0000>\n"
-         "<tr><td colspan=2 height=1 bgcolor=#ff0000>\n"},
+         "<tr><td colspan=2 height=1 bgcolor=#ff0000>\n"
+         "<tr><td><td>\n"},
         // A row whose cells all reach further down takes its height from the row.
         {"tall-cells",
          {{A, B}, {C, B}, {C, D}},
@@ -60,7 +70,15 @@ TEST_F(Today, TablesOfSmallPicturesAreExact) {
          {{A, A, B}, {A, A, C}},
          {"--no-merge"},
          "<tr><td colspan=2 height=1 bgcolor=#ff0000><td bgcolor=#00ff00>\n"
-         "<tr><td colspan=2 height=1 bgcolor=#ff0000><td bgcolor=#0000ff>\n"},
+         "<tr><td colspan=2 height=1 bgcolor=#ff0000><td bgcolor=#0000ff>\n"
+         "<tr><td><td>\n"},
+        // Four or more columns between two without a cell of their own take one cell there.
+        {"column-row",
+         {{A, A, B, C, D, A, B, B}},
+         {},
+         "<tr><td colspan=2 height=1 bgcolor=#ff0000><td bgcolor=#00ff00><td bgcolor=#0000ff>"
+         "<td bgcolor=#102030><td bgcolor=#ff0000><td colspan=2 bgcolor=#00ff00>\n"
+         "<tr><td><td colspan=6><td>\n"},
         {"plain", {{A, A}}, {"--plain"}, "<tr><td height=1 bgcolor=#ff0000><td bgcolor=#ff0000>\n"},
         {"cells",
          {{A, B}},
@@ -77,24 +95,39 @@ TEST_F(Today, TablesOfSmallPicturesAreExact) {
         ASSERT_EQ(Run(arguments), 0) << Errors();
         const std::string cell = options.size() == 2 ? options[1] : "1";
         EXPECT_EQ(Read(page), Document(std::string(name) + ".bmp",
-                                       "<table border=0 cellpadding=0 cellspacing=0>\n<col span=" +
-                                           std::to_string(pixels[0].size()) + " width=" + cell +
-                                           ">\n" + rows + "</table>\n"));
+                                       TableLine(std::string(name) + ".bmp") +
+                                           "<col span=" + std::to_string(pixels[0].size()) +
+                                           " width=" + cell + ">\n" + rows + "</table>\n"));
     }
 }
 
 TEST_F(Today, FragmentTitleAndTheWindowsPage) {
     const std::string picture = Write("a&b<c>.bmp", test::BmpBuilder::Rows24({{A}}));
-    const std::string table = "<table border=0 cellpadding=0 cellspacing=0>\n<col span=1 "
-                              "width=1>\n<tr><td height=1 bgcolor=#ff0000>\n</table>\n";
+    const auto table = [](const std::string& role) {
+        return "<table border=0 cellpadding=0 cellspacing=0 " + role +
+               ">\n<col span=1 width=1>\n<tr><td height=1 bgcolor=#ff0000>\n</table>\n";
+    };
+    const std::string named = "role=img aria-label=\"a&amp;b&lt;c>.bmp\"";
     const std::string page = (dir_ / "page.html").string();
     ASSERT_EQ(Run({"--fragment", "-o", page, picture}), 0);
-    EXPECT_EQ(Read(page), table);
-    // The title escapes what HTML gives a meaning, and is UTF-8 whatever the name's bytes.
+    EXPECT_EQ(Read(page), table(named));
+    // The title and the picture's name escape what HTML gives a meaning, and are UTF-8 whatever
+    // the name's bytes.
     ASSERT_EQ(Run({"-o", page, picture}), 0);
-    EXPECT_EQ(Read(page), Document("a&amp;b&lt;c>.bmp", table));
+    EXPECT_EQ(Read(page), Document("a&amp;b&lt;c>.bmp", table(named)));
     ASSERT_EQ(Run({"--name", "caf\xE9.bmp", "-o", page, picture}), 0);
-    EXPECT_EQ(Read(page), Document("caf\xC3\xA9.bmp", table));
+    EXPECT_EQ(Read(page),
+              Document("caf\xC3\xA9.bmp", table("role=img aria-label=\"caf\xC3\xA9.bmp\"")));
+    // What screen readers call the picture; an empty text makes it decoration.
+    const std::pair<const char*, std::string> alts[] = {
+        {"A red circle", "role=img aria-label=\"A red circle\""},
+        {"say \"hi\" & <go>", "role=img aria-label=\"say &quot;hi&quot; &amp; &lt;go>\""},
+        {"", "role=presentation"},
+    };
+    for (const auto& [alt, role] : alts) {
+        ASSERT_EQ(Run({"--fragment", "--alt", alt, "-o", page, picture}), 0);
+        EXPECT_EQ(Read(page), table(role)) << alt;
+    }
     // The window's settings make the window's page.
     for (const std::vector<std::string>& options : {std::vector<std::string>{"--classic"},
                                                     {"--fill", "x"},
@@ -134,6 +167,8 @@ TEST_F(Today, OptionsOfBothPagesDoNotMix) {
           {"quiltor-convert", "--max-bytes", "1000000000001", "p.bmp"},
           {"quiltor-convert", "--email=yes", "p.bmp"},
           {"quiltor-convert", "--classic", "--email", "p.bmp"},
+          {"quiltor-convert", "--classic", "--alt", "x", "p.bmp"},
+          {"quiltor-convert", "--alt", "p.bmp"},
           {"quiltor-convert", "--pixel-exact", "--max-bytes", "5000", "p.bmp"}}) {
         EXPECT_EQ(cli::ParseArguments(arguments).action, cli::Command::Action::Usage)
             << arguments[1] << " " << arguments[2];
@@ -256,10 +291,12 @@ TEST_F(Today, APageFitsTheBytesAsked) {
     ASSERT_EQ(Run({"--width", std::to_string(width + 1), "-o", other, picture}), 0);
     EXPECT_GT(Read(other).size(), 20000u);
 
-    // --email: the table alone in 102,400 bytes; with --colors, no more colours than asked.
+    // --email: the table alone in 92,160 bytes, leaving room for the message around it; with
+    // --colors, no more colours than asked.
     ASSERT_EQ(Run({"--email", "-o", page, picture}), 0);
     EXPECT_EQ(Read(page).rfind("<table ", 0), 0u);
-    EXPECT_LE(Read(page).size(), 102400u);
+    EXPECT_LE(Read(page).size(), 92160u);
+    EXPECT_GT(Read(page).size(), 80000u);
     ASSERT_EQ(Run({"--email", "--colors", "4", "-o", page, picture}), 0);
     EXPECT_LE(Fitted(Errors())[2], 4);
     EXPECT_GT(Fitted(Errors())[0], width);

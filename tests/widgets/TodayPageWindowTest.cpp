@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <cmath>
 #include <cstdio>
@@ -112,6 +113,15 @@ TEST_F(TodayPageWindow, ThePageEqualsTheConvertersAndItsShownSize) {
              d.Budget->setValue(9000);
          },
          {"--max-bytes", "9000"}},
+        {"alternative-text",
+         [](ui::TodayPageDialog& d) { d.AltText->setText(QStringLiteral("Waves in a café")); },
+         {"--alt", "Waves in a café"}},
+        {"decoration",
+         [](ui::TodayPageDialog& d) {
+             d.AltText->setText(QStringLiteral("ignored"));
+             d.Decoration->setChecked(true);
+         },
+         {"--alt", ""}},
     };
     for (const auto& [name, set, options] : cases) {
         SCOPED_TRACE(name);
@@ -124,6 +134,8 @@ TEST_F(TodayPageWindow, ThePageEqualsTheConvertersAndItsShownSize) {
             d.Colours->setValue(1);
             d.Cell->setValue(1);
             d.BudgetKind->setCurrentIndex(0);
+            d.AltText->clear();
+            d.Decoration->setChecked(false);
             set(d);
         });
         Main().MHTML->Clear();
@@ -174,6 +186,7 @@ TEST_F(TodayPageWindow, TheDialogsLabelsNameTheirControls) {
                                                       {"&Each pixel as:", dialog.Cell},
                                                       {"Co&lours:", dialog.Colours},
                                                       {"&Bytes at most:", dialog.BudgetKind},
+                                                      {"&Alternative text:", dialog.AltText},
                                                       {"Page size:", dialog.PageSize}}));
     for (QWidget* unlabelled :
          {static_cast<QWidget*>(dialog.Width), static_cast<QWidget*>(dialog.Scale),
