@@ -210,38 +210,21 @@ private:
     }
 
     // WebKit (Safari, Apple Mail) gives no width to a column in which no cell begins, and so
-    // squeezes every flat picture. A last row of empty cells, which takes no height, begins a
-    // cell in each such column; a picture whose every column has a cell of its own (a photo)
-    // needs none. A span of four or more columns costs fewer bytes as one cell.
+    // squeezes every flat picture. A last row of empty cells, which takes no height, begins one
+    // in every column up to the last such column; a picture whose every column has a cell of its
+    // own (a photo) needs none. Spanning cells would be shorter, but WebKit then shrinks columns
+    // wider than one pixel.
     void ColumnRow() {
-        const auto missing = [this](int x) {
-            return cellStarts_[static_cast<std::size_t>(x)] == 0;
-        };
-        int last = width_ - 1;
-        while (last >= 0 && !missing(last)) {
-            --last;
+        int columns = width_;
+        while (columns > 0 && cellStarts_[static_cast<std::size_t>(columns - 1)] != 0) {
+            --columns;
         }
-        if (last < 0 || height_ == 0) {
+        if (columns == 0 || height_ == 0) {
             return;
         }
         text_.Write("<tr>");
-        for (int left = 0; left <= last;) {
-            int next = left + 1;
-            while (next <= last && !missing(next)) {
-                ++next;
-            }
-            const int columns = next - left;
-            text_.Reserve(16 + PageText::kLongestNumber);
-            if (columns >= 4) {
-                text_.Put("<td colspan=");
-                text_.PutNumber(columns);
-                text_.Put('>');
-            } else {
-                for (int i = 0; i < columns; ++i) {
-                    text_.Put("<td>");
-                }
-            }
-            left = next;
+        for (int x = 0; x < columns; ++x) {
+            text_.Write("<td>");
         }
         text_.Write("\n");
     }

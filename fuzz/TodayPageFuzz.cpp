@@ -1,13 +1,11 @@
 // Any small picture, from the fuzz input, as the page for today, resampled to another small size
-// or not, its colours brought down or not: laid out as a browser lays out a table (each cell in the
-// first column its row leaves free, spanning its columns and rows), the page's cells cover every
-// pixel of the shaped picture once, in the pixel's colour, every row has a cell of its own, and
-// every width and height is the cell's size; a picture of one colour resampled is of that colour
-// still.
+// or not, its colours brought down or not: laid out as a browser lays out a table, the page is
+// right (tests/support/TodayLayout.h); a picture of one colour resampled is of that colour still.
 #include "conversion/Quantizer.h"
 #include "conversion/Resampler.h"
 #include "conversion/ShapedTarget.h"
 #include "conversion/TodayPage.h"
+#include "tests/support/TodayLayout.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -68,21 +66,6 @@ private:
     std::string page_;
 };
 
-// The number after name= in a cell's text, or 1.
-int Attribute(const std::string& cell, const std::string& name) {
-    const auto at = cell.find(" " + name + "=");
-    return at == std::string::npos ? 1 : std::atoi(cell.c_str() + at + name.size() + 2);
-}
-
-Colour CellColour(const std::string& cell) {
-    const auto at = cell.find("bgcolor=#");
-    if (at == std::string::npos) {
-        __builtin_trap();
-    }
-    const unsigned long rgb = std::strtoul(cell.substr(at + 9, 6).c_str(), nullptr, 16);
-    return static_cast<Colour>((rgb >> 16 & 0xFF) | (rgb & 0xFF00) | (rgb & 0xFF) << 16);
-}
-
 } // namespace
 
 // The colour of pixel (x, y) of what the page shows.
@@ -120,62 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         picture, quantized ? static_cast<quiltor::conversion::PictureSource&>(*quantized) : sized);
     quiltor::conversion::MakeTodayPage(shown, settings);
 
-    const int width = shown.PictureWidth();
-    const int height = shown.PictureHeight();
-    std::vector<int> covered(static_cast<std::size_t>(width * height), 0);
-    int y = -1;
-    int cellsInRow = 0;
-    std::size_t at = 0;
-    const std::string& page = picture.Page();
-    while ((at = page.find("<t", at)) != std::string::npos) {
-        const std::size_t end = page.find('>', at);
-        const std::string tag = page.substr(at, end - at);
-        at = end;
-        if (tag.rfind("<tr", 0) == 0) {
-            if (y >= 0 && width > 0 && cellsInRow == 0) {
-                __builtin_trap(); // a row without a cell of its own has no height
-            }
-            ++y;
-            cellsInRow = 0;
-            continue;
-        }
-        if (tag.rfind("<td", 0) != 0) {
-            continue;
-        }
-        ++cellsInRow;
-        int x = 0;
-        while (x < width && covered[static_cast<std::size_t>(y * width + x)] != 0) {
-            ++x;
-        }
-        const int columns = Attribute(tag, "colspan");
-        const int rows = Attribute(tag, "rowspan");
-        const Colour colour = CellColour(tag);
-        for (int dy = 0; dy < rows; ++dy) {
-            for (int dx = 0; dx < columns; ++dx) {
-                if (x + dx >= width || y + dy >= height ||
-                    ++covered[static_cast<std::size_t>((y + dy) * width + x + dx)] != 1 ||
-                    Shown(shown, x + dx, y + dy) != colour) {
-                    __builtin_trap();
-                }
-            }
-        }
-    }
-    if (y + 1 != height || (height > 0 && width > 0 && cellsInRow == 0)) {
+    const quiltor::test::TodayLayout layout = quiltor::test::CheckTodayLayout(
+        picture.Page(), shown.PictureWidth(), shown.PictureHeight(), settings.cell,
+        [&shown](int x, int y) { return Shown(shown, x, y); });
+    if (!layout.error.empty()) {
         __builtin_trap();
-    }
-    for (const int count : covered) {
-        if (count != 1) {
-            __builtin_trap();
-        }
-    }
-    // Every size given is the cell's.
-    for (const char* size : {" width=", " height=", " style=height:"}) {
-        for (std::size_t at = page.find(size); at != std::string::npos;
-             at = page.find(size, at + 1)) {
-            if (std::atoi(page.c_str() + at + std::strlen(size)) != settings.cell) {
-                __builtin_trap();
-            }
-        }
     }
     // A picture of one colour resampled is of that colour still.
     if (resampled && picture.Flat()) {

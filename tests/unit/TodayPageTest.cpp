@@ -72,13 +72,14 @@ TEST_F(Today, TablesOfSmallPicturesAreExact) {
          "<tr><td colspan=2 height=1 bgcolor=#ff0000><td bgcolor=#00ff00>\n"
          "<tr><td colspan=2 height=1 bgcolor=#ff0000><td bgcolor=#0000ff>\n"
          "<tr><td><td>\n"},
-        // Four or more columns between two without a cell of their own take one cell there.
+        // Up to the last column without a cell of its own.
         {"column-row",
-         {{A, A, B, C, D, A, B, B}},
+         {{A, A, B, C, D, A, B, B, C}},
          {},
          "<tr><td colspan=2 height=1 bgcolor=#ff0000><td bgcolor=#00ff00><td bgcolor=#0000ff>"
-         "<td bgcolor=#102030><td bgcolor=#ff0000><td colspan=2 bgcolor=#00ff00>\n"
-         "<tr><td><td colspan=6><td>\n"},
+         "<td bgcolor=#102030><td bgcolor=#ff0000><td colspan=2 bgcolor=#00ff00>"
+         "<td bgcolor=#0000ff>\n"
+         "<tr><td><td><td><td><td><td><td><td>\n"},
         {"plain", {{A, A}}, {"--plain"}, "<tr><td height=1 bgcolor=#ff0000><td bgcolor=#ff0000>\n"},
         {"cells",
          {{A, B}},
