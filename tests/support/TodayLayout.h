@@ -43,8 +43,11 @@ inline bool CellColour(const std::string& cell, Colour& colour) {
 
 } // namespace layout_detail
 
+// With painted, each pixel's colour as the cells paint it, top row first; without pixel, the
+// colours are not compared.
 inline TodayLayout CheckTodayLayout(const std::string& page, int width, int height, int cell,
-                                    const std::function<Colour(int x, int y)>& pixel) {
+                                    const std::function<Colour(int x, int y)>& pixel,
+                                    std::vector<Colour>* painted = nullptr) {
     using namespace layout_detail;
     TodayLayout result;
     const auto fail = [&result](std::string error) {
@@ -54,6 +57,9 @@ inline TodayLayout CheckTodayLayout(const std::string& page, int width, int heig
     };
     std::vector<std::uint8_t> covered(static_cast<std::size_t>(width) * height, 0);
     std::vector<std::uint8_t> begins(static_cast<std::size_t>(width), 0);
+    if (painted != nullptr) {
+        painted->assign(covered.size(), 0);
+    }
     int y = -1;
     int cellsInRow = 0;
     int x = 0;          // where the next cell of the row is looked for
@@ -111,7 +117,10 @@ inline TodayLayout CheckTodayLayout(const std::string& page, int width, int heig
                          " reaches beyond the picture or over another");
                     break;
                 }
-                if (pixel(px, py) != colour) {
+                if (painted != nullptr) {
+                    (*painted)[static_cast<std::size_t>(py) * width + px] = colour;
+                }
+                if (pixel && pixel(px, py) != colour) {
                     fail("the cell " + tag + " in row " + std::to_string(y) +
                          " is not the colour of pixel " + std::to_string(px) + "," +
                          std::to_string(py));

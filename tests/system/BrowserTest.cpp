@@ -1,8 +1,12 @@
-// Pages made by quiltor-convert, rendered by headless Chromium: the screenshot shows the picture
-// pixel for pixel, for the page for today (a cell per pixel, runs, rectangles, larger cells) at
-// the page's top left, and for the window's page with --pixel-exact inside the body's margin.
+// Pages made by quiltor-convert, rendered by the three engines people read pages and mail with:
+// headless Chromium and Firefox, and WebKit (Safari, Apple Mail) through WebKitGTK. The
+// screenshot shows the picture pixel for pixel, for every kind of the page for today (a cell per
+// pixel, runs, rectangles, larger cells, the table between two paragraphs of a message, an
+// e-mail's, resampled and with fewer colours) at the page's top left, and for the window's page
+// with --pixel-exact inside the body's margin.
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/TempDirTest.h"
+#include "tests/support/TodayLayout.h"
 
 #include <QImage>
 #include <filesystem>
@@ -72,6 +76,23 @@ TestPicture OneColumn() {
     return p;
 }
 
+// Flat art whose columns mostly have no cell beginning in them: WebKit squeezed such pictures.
+TestPicture Circle() {
+    TestPicture p{"circle", 64, 48, {}};
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const int dx = 2 * x - 63;
+            const int dy = 2 * y - 47;
+            p.rgb.push_back(dx * dx + dy * dy < 40 * 40 ? 0xDC1414 : 0xFFFFFF);
+        }
+    }
+    return p;
+}
+
+TestPicture OnePixel() {
+    return {"one", 1, 1, {0x0AC81E}};
+}
+
 TestPicture OddWidth() {
     TestPicture p{"odd", 7, 5, {}};
     for (int i = 0; i < p.width * p.height; ++i) {
@@ -80,10 +101,17 @@ TestPicture OddWidth() {
     return p;
 }
 
-enum class Renderer { Chromium, Firefox };
+enum class Renderer { Chromium, Firefox, WebKit };
+
+// What the page is shown in: the converter's file alone, or a message whose text stands above
+// and below the table, as a mail program shows a pasted table (20 pixels of text above it, the
+// body's margin around).
+enum class Around { Nothing, Message };
+constexpr int kMessageTop = kBodyMargin + 20;
 
 // A kind of page: the converter's options, where the picture starts on the screen, how many
-// screen pixels a picture pixel's side takes, and the browser that shows it.
+// screen pixels a picture pixel's side takes, and the browser that shows it. A shaped page
+// (resampled, fewer colours) shows the picture its cells paint instead of the file's.
 struct PageKind {
     const char* name;
     const char* options;
@@ -91,7 +119,41 @@ struct PageKind {
     int top;
     int cell;
     Renderer renderer = Renderer::Chromium;
+    Around around = Around::Nothing;
+    bool shaped = false;
 };
+
+// The table alone in a message between two paragraphs.
+void PutInMessage(const fs::path& page) {
+    std::ifstream in(page, std::ios::binary);
+    const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::ofstream(page, std::ios::binary)
+        << "<body><p style=\"margin:0;height:20px;overflow:hidden\">Here is our logo:</p>\n"
+        << table << "<p>Regards</p>\n";
+}
+
+// The picture a shaped page's cells paint: its size from the page, its colours from its cells.
+TestPicture Painted(const fs::path& page, const std::string& name) {
+    std::ifstream in(page, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TestPicture p{name, 0, 0, {}};
+    const auto span = text.find("<col span=");
+    p.width = span == std::string::npos ? 0 : std::atoi(text.c_str() + span + 10);
+    const auto cell = text.find(" width=", span);
+    const int cellSize = cell == std::string::npos ? 1 : std::atoi(text.c_str() + cell + 7);
+    for (auto at = text.find("<tr"); at != std::string::npos; at = text.find("<tr", at + 1)) {
+        p.height += text.compare(text.find('>', at) + 1, 4, "<td>") != 0 ? 1 : 0;
+    }
+    std::vector<Colour> painted;
+    const test::TodayLayout layout =
+        test::CheckTodayLayout(text, p.width, p.height, cellSize, nullptr, &painted);
+    EXPECT_EQ(layout.error, "") << page;
+    for (const Colour colour : painted) {
+        p.rgb.push_back((colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF));
+    }
+    return p;
+}
 
 // The command that has the browser take a screenshot of the page, with a home and a profile of
 // its own in dir: both browsers keep settings and caches there whatever profile they are given.
@@ -102,6 +164,10 @@ std::string RenderCommand(Renderer renderer, const fs::path& dir, const std::str
                                     (dir / "cache").string() + "' timeout 120 ";
     const std::string log = " >'" + (dir / "browser.log").string() + "' 2>&1";
     const fs::path profile = dir / ("profile-" + name);
+    if (renderer == Renderer::WebKit) {
+        return environment + "/usr/bin/python3 '" + QUILTOR_WEBKIT_SHOT + "' 'file://" +
+               page.string() + "' '" + shot.string() + "' 500 400" + log;
+    }
     if (renderer == Renderer::Firefox) {
         fs::create_directories(profile);
         return environment + "'" + QUILTOR_FIREFOX + "' --headless --no-remote --profile '" +
@@ -122,19 +188,24 @@ class Browser : public ::testing::TestWithParam<PageKind> {};
 TEST_P(Browser, ScreenshotShowsThePicturePixelForPixel) {
     const PageKind& kind = GetParam();
     const fs::path dir = test::UniqueTempDir(std::string("quiltor-browser-") + kind.name);
-    for (const char* browser : {QUILTOR_CHROMIUM, QUILTOR_FIREFOX}) {
+    for (const char* browser : {QUILTOR_CHROMIUM, QUILTOR_FIREFOX, QUILTOR_WEBKIT_SHOT}) {
         ASSERT_TRUE(fs::exists(browser)) << "the browser test needs " << browser;
     }
 
-    for (const TestPicture& picture : {Noise(), FlatShape(), OddWidth(), OneRow(), OneColumn()}) {
-        SCOPED_TRACE(picture.name);
-        const fs::path bmp = dir / (picture.name + ".bmp");
-        std::ofstream(bmp, std::ios::binary) << picture.Bmp();
-        const fs::path page = dir / (picture.name + ".html");
-        const fs::path shot = dir / (picture.name + ".png");
+    for (const TestPicture& file :
+         {Noise(), FlatShape(), Circle(), OddWidth(), OneRow(), OneColumn(), OnePixel()}) {
+        SCOPED_TRACE(file.name);
+        const fs::path bmp = dir / (file.name + ".bmp");
+        std::ofstream(bmp, std::ios::binary) << file.Bmp();
+        const fs::path page = dir / (file.name + ".html");
+        const fs::path shot = dir / (file.name + ".png");
         const std::string convert = std::string("'") + QUILTOR_CONVERT + "' " + kind.options +
                                     " -o '" + page.string() + "' '" + bmp.string() + "'";
         ASSERT_EQ(std::system(convert.c_str()), 0) << convert;
+        const TestPicture picture = kind.shaped ? Painted(page, file.name) : file;
+        if (kind.around == Around::Message) {
+            PutInMessage(page);
+        }
         const std::string render = RenderCommand(kind.renderer, dir, picture.name, page, shot);
         ASSERT_EQ(std::system(render.c_str()), 0) << render;
 
@@ -168,6 +239,8 @@ TEST_P(Browser, ScreenshotShowsThePicturePixelForPixel) {
     }
 }
 
+using enum Renderer;
+
 const PageKind kPages[] = {
     // The page for today, at the page's top left, in both browsers.
     {"today_plain", "--plain", 0, 0, 1},
@@ -187,6 +260,23 @@ const PageKind kPages[] = {
     // one-pixel cells, which gives every column its width.
     {"classic_plain", "--pixel-exact --plain", kBodyMargin, kBodyMargin, 1},
     {"classic_runs", "--pixel-exact", kBodyMargin, kBodyMargin + 1, 1},
+    // The page for today in WebKit, every kind.
+    {"webkit_today_plain", "--plain", 0, 0, 1, WebKit},
+    {"webkit_today_runs", "--no-merge", 0, 0, 1, WebKit},
+    {"webkit_today_merged", "", 0, 0, 1, WebKit},
+    {"webkit_today_cells", "--cell 3", 0, 0, 3, WebKit},
+    {"webkit_today_runs_cells", "--no-merge --cell 2", 0, 0, 2, WebKit},
+    {"webkit_email", "--email", kBodyMargin, kBodyMargin, 1, WebKit},
+    // The table pasted between two paragraphs of a message, in all three.
+    {"message", "--fragment", kBodyMargin, kMessageTop, 1, Chromium, Around::Message},
+    {"firefox_message", "--fragment", kBodyMargin, kMessageTop, 1, Firefox, Around::Message},
+    {"webkit_message", "--fragment", kBodyMargin, kMessageTop, 1, WebKit, Around::Message},
+    // Resampled and with fewer colours: the picture the cells paint, in all three.
+    {"resampled", "--height 30", 0, 0, 1, Chromium, Around::Nothing, true},
+    {"firefox_resampled", "--height 30", 0, 0, 1, Firefox, Around::Nothing, true},
+    {"webkit_resampled", "--height 30", 0, 0, 1, WebKit, Around::Nothing, true},
+    {"webkit_colours", "--colors 4 --cell 2", 0, 0, 2, WebKit, Around::Nothing, true},
+    {"colours", "--colors 4 --cell 2", 0, 0, 2, Chromium, Around::Nothing, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pages, Browser, ::testing::ValuesIn(kPages),

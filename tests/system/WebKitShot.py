@@ -28,6 +28,7 @@ def main():
     width = int(sys.argv[3]) if len(sys.argv) > 3 else 500
     height = int(sys.argv[4]) if len(sys.argv) > 4 else 400
     os.environ.pop("WAYLAND_DISPLAY", None)
+    page = page[len("file://"):] if page.startswith("file://") else page
     os.environ["GDK_BACKEND"] = "x11"
     # No compositing: the snapshot is drawn by the page's own painter, the same on every machine.
     os.environ["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
