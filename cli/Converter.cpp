@@ -2,6 +2,7 @@
 
 #include "cli/PictureRows.h"
 #include "cli/RunFiles.h"
+#include "cli/StandardStreams.h"
 #include "cli/StreamTarget.h"
 #include "conversion/PageShaping.h"
 #include "conversion/TableWriters.h"
@@ -9,6 +10,8 @@
 #include "platform/Error.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -79,8 +82,14 @@ std::string PagePath(const std::string& picturePath, const Options& options) {
 void ConvertOne(const std::string& picturePath, const Options& options, RunFiles& runFiles,
                 std::FILE* err, bool progressWanted) {
     const std::string output = PagePath(picturePath, options);
+    if ((picturePath == kStandardStreams && StandardStreamClosed(STDIN_FILENO)) ||
+        (output == kStandardStreams && StandardStreamClosed(STDOUT_FILENO))) {
+        throw Error(std::strerror(EBADF));
+    }
     if (output != kStandardStreams) {
         runFiles.CheckPage(output);
+    } else {
+        runFiles.CheckStandardOutput();
     }
     PictureRows picture(picturePath, options.background);
     const bool fromInput = picturePath == kStandardStreams;

@@ -67,6 +67,21 @@ void RunFiles::CheckPage(const std::string& page) const {
     }
 }
 
+void RunFiles::CheckStandardOutput() const {
+    struct stat info {};
+    if (::fstat(STDOUT_FILENO, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return;
+    }
+    const Identity identity{
+        .exists = true, .device = info.st_dev, .inode = info.st_ino, .resolved = {}};
+    for (const auto& [other, otherPicture] : pictures_) {
+        if (other.Same(identity)) {
+            throw Error(messages::PageWouldReplacePicture(
+                "(standard output)", otherPicture == "-" ? "(standard input)" : otherPicture));
+        }
+    }
+}
+
 void RunFiles::PageWritten(const std::string& picture, const std::string& page) {
     if (Replaceable(page)) {
         pages_.push_back({IdentityOf(page), picture});

@@ -18,6 +18,9 @@ public:
     // Raises "its page PAGE would replace the picture OTHER" or "... the page of OTHER" when
     // writing a page at path page would.
     void CheckPage(const std::string& page) const;
+    // The same for a page written to standard output, by what the descriptor opens: a shell's
+    // "> picture" or "1<> picture" must not have the converter write over what it reads.
+    void CheckStandardOutput() const;
     // The page of picture is written.
     void PageWritten(const std::string& picture, const std::string& page);
 

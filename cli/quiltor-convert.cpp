@@ -1,10 +1,12 @@
 #include "cli/Converter.h"
+#include "cli/StandardStreams.h"
 
 #include <cstdio>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
     using quiltor::cli::Command;
+    quiltor::cli::HoldClosedStandardStreams();
     const Command command = quiltor::cli::ParseArguments(
         std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
     switch (command.action) {

@@ -5,7 +5,7 @@
 namespace quiltor::conversion {
 
 void CellRects::Restart(int top) {
-    first_ = next_ = top;
+    first_ = next_ = openTop_ = top;
     dropped_ = 0;
     lefts_.clear();
     colours_.clear();
@@ -30,6 +30,7 @@ void CellRects::AddRow(std::span<const Run> runs) {
     const Open* above = open_.data();
     const Open* aboveEnd = above + open_.size();
     bool started = false; // whether a rectangle starts in this row
+    int openTop = next_;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         const Run& run = runs[i];
         while (above != aboveEnd && above->left < run.left) {
@@ -42,6 +43,7 @@ void CellRects::AddRow(std::span<const Run> runs) {
             ++rows_[above->start - dropped_];
             rows[i] = 0;
             next[i] = *above;
+            openTop = std::min(openTop, above->top);
             continue;
         }
         started = true;
@@ -49,29 +51,28 @@ void CellRects::AddRow(std::span<const Run> runs) {
         next[i] = {.left = run.left,
                    .right = run.right,
                    .colour = run.colour,
-                   .start = firstRun + i,
+                   .start = static_cast<std::uint32_t>(firstRun + i),
                    .top = next_};
     }
     open_.swap(nextOpen_);
+    openTop_ = openTop;
     rowStarts_.push_back(dropped_ + lefts_.size());
     rowEnds_.push_back(runs.empty() ? 0 : runs.back().right);
     ++next_;
 }
 
 int CellRects::CompleteBefore() const {
-    int before = next_ - 1; // the last row's rectangles may go on
-    for (const Open& rect : open_) {
-        before = std::min(before, rect.top);
-    }
-    return before;
+    // The last row's rectangles may go on, and so may those that reach it from above.
+    return std::min(next_ - 1, openTop_);
 }
 
 void CellRects::Forget(int row) {
     const auto rows = static_cast<std::size_t>(row - first_);
     const std::size_t runs = rowStarts_[rows] - dropped_;
-    // Only once the rows forgotten hold at least half of what is kept, so that moving the rest
-    // to the front costs no more than keeping them did.
-    if (runs == 0 || runs * 2 < lefts_.size()) {
+    // Only once the rows forgotten are many and hold at least half of what is kept, so that
+    // moving the rest to the front costs little against writing them.
+    constexpr std::size_t kFewRuns = std::size_t{1} << 15;
+    if (runs < kFewRuns || runs * 2 < lefts_.size()) {
         return;
     }
     lefts_.erase(lefts_.begin(), lefts_.begin() + static_cast<std::ptrdiff_t>(runs));

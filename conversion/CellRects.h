@@ -68,7 +68,7 @@ private:
         int left;
         int right;
         Colour colour;
-        std::size_t start;
+        std::uint32_t start; // counted from the band's first run: a band holds at most 1 Mi
         int top;
     };
 
@@ -85,6 +85,7 @@ private:
     std::vector<int> rowEnds_;           // the right edge of each kept row's last run
     std::vector<Open> open_;
     std::vector<Open> nextOpen_;
+    int openTop_ = 0; // the first row of the rectangles in open_
 };
 
 } // namespace quiltor::conversion

@@ -437,6 +437,133 @@ int ConvertWithDescriptors(rlim_t limit, std::vector<std::string> arguments,
     });
 }
 
+// How a standard stream of the converter is set up, as a shell sets it up.
+struct Stream {
+    enum class Kind { Inherited, Closed, Read, ReadWrite, Append, Truncate } kind;
+    std::string path{};
+};
+
+// The converter's exit status for arguments with its standard streams as given; standard error,
+// unless given otherwise, goes to errors. Killed after a minute, should it wait on itself.
+int ConvertWithStreams(std::vector<std::string> arguments, const Stream (&streams)[3],
+                       const std::string& errors) {
+    return test::InChild([&] {
+        for (int fd = 0; fd < 3; ++fd) {
+            const Stream& stream = streams[fd];
+            int flags = 0;
+            switch (stream.kind) {
+            case Stream::Kind::Inherited:
+                if (fd == STDERR_FILENO) {
+                    const int opened = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                    ::dup2(opened, fd);
+                    ::close(opened);
+                }
+                continue;
+            case Stream::Kind::Closed:
+                ::close(fd);
+                continue;
+            case Stream::Kind::Read:
+                flags = O_RDONLY;
+                break;
+            case Stream::Kind::ReadWrite:
+                flags = O_RDWR;
+                break;
+            case Stream::Kind::Append:
+                flags = O_WRONLY | O_APPEND;
+                break;
+            case Stream::Kind::Truncate:
+                flags = O_WRONLY | O_CREAT | O_TRUNC;
+                break;
+            }
+            const int opened = ::open(stream.path.c_str(), flags, 0644);
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+        ::close_range(3, ~0U, 0);
+        ::alarm(60);
+        std::vector<char*> argv{const_cast<char*>(QUILTOR_CONVERT)};
+        for (auto& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(QUILTOR_CONVERT, argv.data());
+        return 99;
+    });
+}
+
+TEST_F(Converter, StandardStreamsOntoThePictureOrClosedFailAtOnce) {
+    using Kind = Stream::Kind;
+    const std::string picture = Write("n.bmp", test::BmpBuilder::Rows24({{0xFF0000, 0x00FF00}}));
+    const std::string original = Read(picture);
+    const std::string errors = (dir_ / "errors.txt").string();
+    const std::string page = (dir_ / "page.html").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        Stream streams[3];
+        int status;
+        std::string message; // standard error; "*" for any
+    };
+    const Case cases[] = {
+        // What the descriptor opens decides, as for -o /dev/stdout.
+        {"1<> picture",
+         {"-o", "-", picture},
+         {{Kind::Inherited}, {Kind::ReadWrite, picture}, {Kind::Inherited}},
+         1,
+         picture + ": its page (standard output) would replace the picture " + picture + ".\n"},
+        {">> picture",
+         {"-o", "-", picture},
+         {{Kind::Inherited}, {Kind::Append, picture}, {Kind::Inherited}},
+         1,
+         picture + ": its page (standard output) would replace the picture " + picture + ".\n"},
+        {"< picture >> picture",
+         {"-"},
+         {{Kind::Read, picture}, {Kind::Append, picture}, {Kind::Inherited}},
+         1,
+         "-: its page (standard output) would replace the picture (standard input)\n"},
+        {"< picture > page",
+         {"-"},
+         {{Kind::Read, picture}, {Kind::Truncate, page}, {Kind::Inherited}},
+         0,
+         ""},
+        // Closed streams: no later descriptor takes their number.
+        {"0<&-",
+         {"-"},
+         {{Kind::Closed}, {Kind::Truncate, page}, {Kind::Inherited}},
+         1,
+         "-: Bad file descriptor.\n"},
+        {">&-",
+         {"-o", "-", picture},
+         {{Kind::Inherited}, {Kind::Closed}, {Kind::Inherited}},
+         1,
+         picture + ": Bad file descriptor.\n"},
+        {"0<&- >&- with a file",
+         {"-o", page, picture},
+         {{Kind::Closed}, {Kind::Closed}, {Kind::Inherited}},
+         0,
+         ""},
+        {"2>&-",
+         {"-o", page, picture},
+         {{Kind::Inherited}, {Kind::Inherited}, {Kind::Closed}},
+         0,
+         "*"},
+        {"2>&- failing",
+         {"-o", page, "missing.bmp"},
+         {{Kind::Inherited}, {Kind::Inherited}, {Kind::Closed}},
+         1,
+         "*"},
+    };
+    for (const auto& [name, arguments, streams, status, message] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove(errors);
+        EXPECT_EQ(ConvertWithStreams(arguments, streams, errors), status);
+        if (message != "*") {
+            EXPECT_EQ(Read(errors), message);
+        }
+        EXPECT_EQ(Read(picture), original);
+    }
+}
+
 // An icon holding a PNG cut short, which Qt's reader refuses with libpng's own complaint.
 std::string IconWithCutPng() {
     QImage image(16, 16, QImage::Format_ARGB32);
