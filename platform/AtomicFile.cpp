@@ -176,6 +176,11 @@ AtomicFile::AtomicFile(const std::string& path, Durability durability)
     // What the path opens decides, never how it is spelt.
     struct stat existing {};
     if (::stat(path.c_str(), &existing) != 0) {
+        // Any other failure (a link the kernel refuses to follow, a folder that cannot be
+        // searched) says nothing of what is there, and a guess could replace a stranger's file.
+        if (errno != ENOENT) {
+            CannotCreate(path_, errno);
+        }
         // Nothing there yet, or a link to nothing yet: the file goes where the link points.
         const std::optional<std::string> target = DanglingTarget(path);
         if (!target) {

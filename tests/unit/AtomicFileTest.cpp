@@ -3,7 +3,9 @@
 #include "platform/Error.h"
 #include "tests/support/TempDirTest.h"
 
+#include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,6 +44,57 @@ TEST_F(AtomicFileTest, ReplacesAFileKeepingItsModeAndLinks) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(Read(path), "through the link");
     EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"link.html", "page.html"}));
+}
+
+// In a sticky folder anyone may write to, another user plants the page's name as a link to a
+// file of ours. The kernel refuses to follow it (fs.protected_symlinks, Debian's default): that
+// refusal must fail the page, not be taken for "nothing there" and have the link's target
+// replaced and made readable by all.
+TEST_F(AtomicFileTest, ALinkTheKernelRefusesToFollowFailsThePage) {
+    // Switched on for the test where it is off and can be, as root can; back as it was after.
+    constexpr const char* kSetting = "/proc/sys/fs/protected_symlinks";
+    std::string before;
+    std::getline(std::ifstream(kSetting), before);
+    if (before != "1") {
+        std::ofstream(kSetting) << "1\n";
+    }
+    struct Restore {
+        std::string value;
+        ~Restore() {
+            if (value != "1") {
+                std::ofstream(kSetting) << value << "\n";
+            }
+        }
+    } restore{before};
+    std::string now;
+    std::getline(std::ifstream(kSetting), now);
+    if (::geteuid() != 0 || now != "1") {
+        GTEST_SKIP() << "needs root, to plant a link of another user's and to switch on "
+                        "fs.protected_symlinks";
+    }
+    const std::string victim = Write("victim.txt", "ours alone");
+    ::chmod(victim.c_str(), 0600);
+    const fs::path shared = dir_ / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string planted = (shared / "photo.html").string();
+    fs::create_symlink(victim, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), 65534, 65534), 0);
+    struct stat info {};
+    ASSERT_NE(::stat(planted.c_str(), &info), 0);
+    ASSERT_EQ(errno, EACCES);
+
+    try {
+        AtomicFile file(planted);
+        file.Write("the page");
+        file.Commit();
+        ADD_FAILURE() << "the page was written through the link";
+    } catch (const Error& error) {
+        EXPECT_EQ(error.SystemCode(), EACCES);
+    }
+    EXPECT_EQ(Read(victim), "ours alone");
+    EXPECT_EQ(Mode(victim) & 07777, 0600u);
+    EXPECT_TRUE(fs::is_symlink(planted));
 }
 
 TEST_F(AtomicFileTest, WithoutCommitNothingIsLeft) {
