@@ -52,9 +52,9 @@ std::optional<conversion::ShapedPage> WritePage(PictureRows& picture, int fd,
 void TellPage(std::FILE* err, bool terminal, const std::string& picture, const Options& options,
               const conversion::ShapedPage& page) {
     if (options.shaping.budget) {
-        std::fprintf(err, "%s: %d x %d pixels, %d colours, %llu bytes\n", picture.c_str(),
-                     page.width, page.height, page.colours,
-                     static_cast<unsigned long long>(page.bytes));
+        std::fprintf(err, "%s: %d x %d pixels, %d colour%s, %llu byte%s\n", picture.c_str(),
+                     page.width, page.height, page.colours, page.colours == 1 ? "" : "s",
+                     static_cast<unsigned long long>(page.bytes), page.bytes == 1 ? "" : "s");
     }
     if (terminal && page.cells > kCellsToNote) {
         std::fprintf(err, "%s: note: %llu cells, which a browser takes seconds to show\n",

@@ -16,8 +16,8 @@ namespace quiltor::conversion {
 
 namespace {
 
-// The narrowest picture tried.
-constexpr int kNarrowest = 16;
+// The smallest picture tried is this many pixels on its longer side.
+constexpr int kSmallestSide = 16;
 // Sizes this many times smaller than the source are resampled from the source reduced by as much
 // once, not from the source each time.
 constexpr int kReductionHeld = 16;
@@ -36,12 +36,13 @@ public:
         if (Try(widest)) {
             return std::move(best_);
         }
-        const int narrowest = std::min(kNarrowest, widest);
-        if (!Try(narrowest, Count::Whole)) {
-            throw Error("its page does not fit in " + std::to_string(shaping_.budget) +
-                        " bytes: even at " + std::to_string(narrowest) + " x " +
-                        std::to_string(HeightFor(narrowest)) + " pixels it takes " +
-                        std::to_string(narrowestBytes_));
+        const int narrowest = Narrowest();
+        if (!Try(narrowest)) {
+            // The count stopped at the budget: a page of millions of cells is not counted whole
+            // only to be told.
+            throw Error("its page does not fit in " + Bytes(shaping_.budget) + ": even at " +
+                        std::to_string(narrowest) + " x " + std::to_string(HeightFor(narrowest)) +
+                        " pixels it takes more than " + Bytes(shaping_.budget));
         }
         int fits = narrowest;
         int over = widest;
@@ -60,27 +61,36 @@ public:
     }
 
 private:
+    static std::string Bytes(std::uint64_t bytes) {
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    }
+
+    // The width at which the longer side is kSmallestSide, so that a tall picture is tried as
+    // small as a wide one.
+    int Narrowest() const {
+        const int widest = shaping_.width;
+        if (shaping_.width >= shaping_.height) {
+            return std::min(kSmallestSide, widest);
+        }
+        const double width =
+            std::round(static_cast<double>(kSmallestSide) * shaping_.width / shaping_.height);
+        return std::clamp(static_cast<int>(width), 1, widest);
+    }
+
     int HeightFor(int width) const {
         const double height =
             std::round(static_cast<double>(shaping_.height) * width / shaping_.width);
         return static_cast<int>(std::max(1.0, height));
     }
 
-    // Pages are counted up to the budget, but the narrowest whole, for the message when even
-    // it is over.
-    enum class Count { UpToBudget, Whole };
-
-    // Whether the page of the picture width pixels wide fits; the picture is kept when it does.
-    bool Try(int width, Count count = Count::UpToBudget) {
+    // Whether the page of the picture width pixels wide fits, counted no further than the
+    // budget; the picture is kept when it does.
+    bool Try(int width) {
         std::shared_ptr<PictureSource> picture = Shaped(width, HeightFor(width));
-        ByteCounter counter(*picture, count == Count::Whole ? UINT64_MAX : shaping_.budget);
+        ByteCounter counter(*picture, shaping_.budget);
         try {
             MakeTodayPage(counter, settings_);
         } catch (const ByteCounter::OverLimit&) {
-            return false;
-        }
-        if (counter.Bytes() > shaping_.budget) {
-            narrowestBytes_ = counter.Bytes();
             return false;
         }
         best_ = {std::move(picture), counter.Bytes()};
@@ -116,7 +126,6 @@ private:
     const BudgetShaping& shaping_;
     const TodaySettings& settings_;
     FittedPicture best_;
-    std::uint64_t narrowestBytes_ = 0;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QShowEvent>
 
 namespace quiltor {
@@ -24,9 +25,23 @@ public:
     }
 
 protected:
+    // A Yes/No question has no Escape and no close box: only Yes or No answers it. Qt would take
+    // No for either, and No is not "leave things as they are" (Create Table appends a page).
+    bool Question() const { return button(Yes) != nullptr && button(No) != nullptr; }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (Question() && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
     // The window manager's frame outlasts the box a moment; it is noted while the box is still
     // in it, before an answer (a button, Enter, Escape or the close box) hides the box.
     void closeEvent(QCloseEvent* event) override {
+        if (Question()) {
+            event->ignore();
+            return;
+        }
         NoteClosingFrame(*this);
         QMessageBox::closeEvent(event);
     }

@@ -36,6 +36,11 @@ protected:
         }
         return text;
     }
+    // Forgets what standard error has told so far.
+    void ResetErrors() {
+        std::fclose(err_);
+        err_ = std::tmpfile();
+    }
     int Run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), "quiltor-convert");
         std::vector<const char*> argv;

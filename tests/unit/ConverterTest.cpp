@@ -338,14 +338,12 @@ TEST_F(Converter, ARunNeverReplacesItsOwnPagesOrPictures) {
               second + ": its page " + out + "/x.html would replace the page of " + first + ".\n");
     EXPECT_NE(Read(out + "/x.html").find("#ff0000"), std::string::npos);
     EXPECT_TRUE(fs::exists(dir_ / "out" / "y.html"));
-    std::fclose(err_);
-    err_ = std::tmpfile();
+    ResetErrors();
     // Beside the pictures: x.bmp and x.BMP both make x.html.
     EXPECT_EQ(Run({first, upper}), 1);
     EXPECT_EQ(Errors(), upper + ": its page " + (dir_ / "a" / "x.html").string() +
                             " would replace the page of " + first + ".\n");
-    std::fclose(err_);
-    err_ = std::tmpfile();
+    ResetErrors();
     // A page that would replace a picture of the run, by its name or through a link.
     fs::create_symlink(first, dir_ / "link.html");
     const std::string link = (dir_ / "link.html").string();
@@ -353,8 +351,7 @@ TEST_F(Converter, ARunNeverReplacesItsOwnPagesOrPictures) {
         EXPECT_EQ(Run({"-o", page, first}), 1);
         EXPECT_EQ(Errors(),
                   first + ": its page " + page + " would replace the picture " + first + ".\n");
-        std::fclose(err_);
-        err_ = std::tmpfile();
+        ResetErrors();
     }
     EXPECT_EQ(Read(first), RedRedBlue());
 }
@@ -404,8 +401,7 @@ TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
 
     // Headers that claim 4 GiB of RLE data for one pixel are read no further than a pixel can
     // need, past the slack every picture may take.
-    std::fclose(err_);
-    err_ = std::tmpfile();
+    ResetErrors();
     const std::string claim = test::BmpBuilder{
         .bitCount = 8,
         .compression = 1,
@@ -590,8 +586,7 @@ TEST_F(Converter, TheReaderSaysWhatItDoesNotReadOneLineEach) {
     for (const auto& [picture, message] : cases) {
         EXPECT_EQ(Run({"-o", "/dev/null", suite + picture}), 1);
         EXPECT_EQ(Errors(), suite + picture + ": " + message + "\n");
-        std::fclose(err_);
-        err_ = std::tmpfile();
+        ResetErrors();
     }
 }
 

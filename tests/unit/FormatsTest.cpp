@@ -645,8 +645,7 @@ TEST_F(Formats, PixelsThatAreAllThereAreReadWithoutTheFilesEnd) {
         const std::string picture = Write(refused[i].first, cutBytes[i]);
         EXPECT_EQ(Run({"-o", "/dev/null", picture}), 1);
         EXPECT_EQ(Errors(), picture + ": " + refused[i].second + "\n");
-        std::fclose(err_);
-        err_ = std::tmpfile();
+        ResetErrors();
     }
 }
 

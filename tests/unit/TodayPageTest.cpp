@@ -310,14 +310,37 @@ TEST_F(Today, APageFitsTheBytesAsked) {
     EXPECT_EQ(Fitted(Errors()),
               (std::array<long, 4>{3, 2, 3, static_cast<long>(Read(page).size())}));
 
-    // When not even a page 16 pixels wide fits, nothing is written.
+    // When not even a page 16 pixels on its longer side fits, nothing is written; the count
+    // stops at the budget.
     std::filesystem::remove(page);
+    ResetErrors();
     EXPECT_EQ(Run({"--max-bytes", "300", "-o", page, picture}), 1);
-    EXPECT_NE(Errors().find(picture + ": its page does not fit in 300 bytes: even at 16 x 12 "
-                                      "pixels it takes "),
-              std::string::npos)
-        << Errors();
+    EXPECT_EQ(Errors(), picture + ": its page does not fit in 300 bytes: even at 16 x 12 pixels "
+                                  "it takes more than 300 bytes.\n");
     EXPECT_FALSE(std::filesystem::exists(page));
+    ResetErrors();
+    EXPECT_EQ(Run({"--max-bytes", "1", "-o", page, picture}), 1);
+    EXPECT_EQ(Errors(), picture + ": its page does not fit in 1 byte: even at 16 x 12 pixels it "
+                                  "takes more than 1 byte.\n");
+    ResetErrors();
+
+    // A tall picture is tried as small as a wide one: a stripe of 64 x 2000 fits 8 pixels wide.
+    Rows tall(2000, std::vector<std::uint32_t>(64));
+    for (std::size_t y = 0; y < tall.size(); ++y) {
+        for (std::size_t x = 0; x < 64; ++x) {
+            tall[y][x] = (x / 8 + y / 50) % 2 == 0 ? A : static_cast<std::uint32_t>(y * 97 % 256);
+        }
+    }
+    const std::string stripe = Write("stripe.bmp", test::BmpBuilder::Rows24(tall));
+    ASSERT_EQ(Run({"--email", "-o", page, stripe}), 0) << Errors();
+    const auto [tallWidth, tallHeight, tallColours, tallBytes] = Fitted(Errors());
+    EXPECT_LE(tallBytes, 92160);
+    EXPECT_EQ(tallHeight, std::lround(tallWidth * 2000 / 64.0));
+    // One colour, told as one.
+    ResetErrors();
+    const std::string red = Write("red.bmp", test::BmpBuilder::Rows24({{A}}));
+    ASSERT_EQ(Run({"--email", "-o", page, red}), 0);
+    EXPECT_NE(Errors().find(": 1 x 1 pixels, 1 colour, "), std::string::npos) << Errors();
 }
 
 TEST_F(Today, ColoursBroughtDownWithoutDitheringUnlessAsked) {

@@ -75,9 +75,16 @@ TEST_F(RealDialogs, OpenCreateAppendAndSaveThroughTheRealDialogs) {
     CreateTable();
     const std::size_t oneDocument = PaneLines().size();
 
-    // Escape answers No: the second document goes below the first.
+    // Escape and the close box do not answer a Yes/No question; No appends the second
+    // document below the first.
     QString question;
-    AnswerBox(question, Qt::Key_Escape);
+    WhenShown<QMessageBox>([&question](QMessageBox& box) {
+        question = box.windowTitle() + ": " + box.text();
+        QTest::keyClick(&box, Qt::Key_Escape);
+        EXPECT_FALSE(box.close());
+        EXPECT_TRUE(box.isVisible());
+        box.button(QMessageBox::No)->click();
+    });
     CreateTable();
     EXPECT_EQ(question, "Confirm: Clear current table?");
     EXPECT_EQ(PaneLines().size(), 2 * oneDocument);
