@@ -30,7 +30,8 @@ struct ShapedPage {
 // Shapes the target's picture and writes its page for today to the target, once. With a budget,
 // the largest picture of the same aspect (and the colours asked) whose page fits is found by
 // counting the bytes of the pages it would make; raises quiltor::Error saying the smallest page
-// reached when even one 16 pixels on its longer side does not fit. Raises when a size passes the pixel limit.
+// reached when even one 16 pixels on its longer side does not fit. Raises when a size passes the
+// pixel limit.
 ShapedPage WriteShapedTodayPage(SavedTextTarget& target, const TodaySettings& settings,
                                 const PageShaping& shaping);
 
