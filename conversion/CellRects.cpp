@@ -7,57 +7,72 @@ namespace quiltor::conversion {
 void CellRects::Restart(int top) {
     first_ = next_ = openTop_ = top;
     dropped_ = 0;
-    lefts_.clear();
-    colours_.clear();
-    rows_.clear();
+    runs_ = 0;
     rowStarts_.assign(1, 0);
     rowEnds_.clear();
-    open_.clear();
+    openCount_ = 0;
 }
 
-void CellRects::AddRow(std::span<const Run> runs) {
-    const std::size_t kept = lefts_.size();
-    const std::size_t firstRun = dropped_ + kept;
-    // Written through pointers: this loop sees every run of the page.
-    lefts_.resize(kept + runs.size());
-    colours_.resize(kept + runs.size());
-    rows_.resize(kept + runs.size());
-    nextOpen_.resize(runs.size());
+// Through pointers into room for a run a pixel, kept from row to row: this loop sees every pixel
+// of the page, and the vectors' own bookkeeping would cost more than the work.
+void CellRects::AddRow(std::span<const Colour> pixels) {
+    const int width = static_cast<int>(pixels.size());
+    const std::size_t kept = runs_;
+    const std::size_t most = kept + pixels.size();
+    if (lefts_.size() < most) {
+        lefts_.resize(most);
+        colours_.resize(most);
+        rows_.resize(most);
+    }
+    if (nextOpen_.size() < pixels.size()) {
+        nextOpen_.resize(pixels.size());
+    }
     int* left = lefts_.data() + kept;
     Colour* colour = colours_.data() + kept;
     std::uint32_t* rows = rows_.data() + kept;
+    std::uint32_t* startRows = rows_.data() - dropped_;
     Open* next = nextOpen_.data();
     const Open* above = open_.data();
-    const Open* aboveEnd = above + open_.size();
-    bool started = false; // whether a rectangle starts in this row
+    const Open* const aboveEnd = above + openCount_;
+    const Colour* const pixel = pixels.data();
+    bool started = false;
     int openTop = next_;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        const Run& run = runs[i];
-        while (above != aboveEnd && above->left < run.left) {
+    std::size_t runs = 0;
+    for (int x = 0; x < width;) {
+        const Colour c = pixel[x];
+        int end = x + 1;
+        while (end < width && pixel[end] == c) {
+            ++end;
+        }
+        while (above != aboveEnd && above->left < x) {
             ++above;
         }
-        left[i] = run.left;
-        colour[i] = run.colour;
-        if (above != aboveEnd && above->left == run.left && above->right == run.right &&
-            above->colour == run.colour && (started || i + 1 < runs.size())) {
-            ++rows_[above->start - dropped_];
-            rows[i] = 0;
-            next[i] = *above;
+        left[runs] = x;
+        colour[runs] = c;
+        if (above != aboveEnd && above->left == x && above->right == end && above->colour == c &&
+            (started || end < width)) {
+            ++startRows[above->start];
+            rows[runs] = 0;
+            next[runs] = *above;
             openTop = std::min(openTop, above->top);
-            continue;
+        } else {
+            started = true;
+            rows[runs] = 1;
+            next[runs] = {.left = x,
+                          .right = end,
+                          .colour = c,
+                          .start = static_cast<std::uint32_t>(dropped_ + kept + runs),
+                          .top = next_};
         }
-        started = true;
-        rows[i] = 1;
-        next[i] = {.left = run.left,
-                   .right = run.right,
-                   .colour = run.colour,
-                   .start = static_cast<std::uint32_t>(firstRun + i),
-                   .top = next_};
+        ++runs;
+        x = end;
     }
+    runs_ = kept + runs;
     open_.swap(nextOpen_);
+    openCount_ = runs;
     openTop_ = openTop;
-    rowStarts_.push_back(dropped_ + lefts_.size());
-    rowEnds_.push_back(runs.empty() ? 0 : runs.back().right);
+    rowStarts_.push_back(dropped_ + runs_);
+    rowEnds_.push_back(width);
     ++next_;
 }
 
@@ -72,12 +87,17 @@ void CellRects::Forget(int row) {
     // Only once the rows forgotten are many and hold at least half of what is kept, so that
     // moving the rest to the front costs little against writing them.
     constexpr std::size_t kFewRuns = std::size_t{1} << 15;
-    if (runs < kFewRuns || runs * 2 < lefts_.size()) {
+    if (runs < kFewRuns || runs * 2 < runs_) {
         return;
     }
-    lefts_.erase(lefts_.begin(), lefts_.begin() + static_cast<std::ptrdiff_t>(runs));
-    colours_.erase(colours_.begin(), colours_.begin() + static_cast<std::ptrdiff_t>(runs));
-    rows_.erase(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(runs));
+    const auto moveToFront = [runs, this](auto& values) {
+        std::copy(values.begin() + static_cast<std::ptrdiff_t>(runs),
+                  values.begin() + static_cast<std::ptrdiff_t>(runs_), values.begin());
+    };
+    moveToFront(lefts_);
+    moveToFront(colours_);
+    moveToFront(rows_);
+    runs_ -= runs;
     rowStarts_.erase(rowStarts_.begin(), rowStarts_.begin() + static_cast<std::ptrdiff_t>(rows));
     rowEnds_.erase(rowEnds_.begin(), rowEnds_.begin() + static_cast<std::ptrdiff_t>(rows));
     dropped_ += runs;

@@ -17,13 +17,6 @@ struct CellRect {
     Colour colour = 0;
 };
 
-// A horizontal run of equal colours in a row: columns [left, right).
-struct Run {
-    int left = 0;
-    int right = 0;
-    Colour colour = 0;
-};
-
 // Joins the runs of a band of rows into rectangles, greedily from the top: a run that has the
 // same columns and colour as a rectangle ending in the row above extends it. Every row keeps at
 // least one cell of its own (its last run starts a rectangle when all others extend), since a
@@ -38,13 +31,28 @@ public:
 
     // Forgets everything, keeping the memory, for a band that starts at row top.
     void Restart(int top);
-    // The runs of the next row, left to right, covering the row.
-    void AddRow(std::span<const Run> runs);
+    // The next row, from its pixels.
+    void AddRow(std::span<const Colour> pixels);
     // The rows from the band's top, or from the last forgotten, up to this one (not included)
     // have all their rectangles' heights; once the band ends, every row added has.
     int CompleteBefore() const;
     // Forgets the rows before row, which have been written.
     void Forget(int row);
+
+    // How many rectangles start in row, at most; whether any of them is one row high.
+    std::size_t RunsIn(int row) const {
+        const auto at = static_cast<std::size_t>(row - first_);
+        return rowStarts_[at + 1] - rowStarts_[at];
+    }
+    bool AnyOneRowHigh(int row) const {
+        const auto at = static_cast<std::size_t>(row - first_);
+        for (std::size_t i = rowStarts_[at] - dropped_; i < rowStarts_[at + 1] - dropped_; ++i) {
+            if (rows_[i] == 1) {
+                return true;
+            }
+        }
+        return false;
+    }
 
     // Calls visit(const CellRect&) for each rectangle that starts in row, left to right.
     template <typename Visit> void ForEachStartingIn(int row, Visit visit) const {
@@ -85,7 +93,9 @@ private:
     std::vector<int> rowEnds_;           // the right edge of each kept row's last run
     std::vector<Open> open_;
     std::vector<Open> nextOpen_;
-    int openTop_ = 0; // the first row of the rectangles in open_
+    int openTop_ = 0;           // the first row of the rectangles in open_
+    std::size_t openCount_ = 0; // of open_, which keeps its size from row to row
+    std::size_t runs_ = 0;      // kept in lefts_, colours_ and rows_, which keep their sizes
 };
 
 } // namespace quiltor::conversion

@@ -38,14 +38,28 @@ public:
         at_ += text.size();
     }
     void Put(char c) { *at_++ = c; }
-    void PutNumber(int number) { at_ = std::to_chars(at_, at_ + kLongestNumber, number).ptr; }
+    void PutNumber(int number) { at_ = Number(at_, number); }
+    void PutColour(Colour colour) { at_ = ColourAt(at_, colour); }
+
+    // Where the next text goes, for loops that format many pieces through a pointer of their
+    // own within the room reserved; Advance takes up where they ended.
+    char* Cursor() const { return at_; }
+    void Advance(char* to) { at_ = to; }
+
+    static char* Text(char* at, std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        return at + text.size();
+    }
+    static char* Number(char* at, int number) {
+        return std::to_chars(at, at + kLongestNumber, number).ptr;
+    }
     // "#rrggbb", lower case: the shortest form every mail client keeps.
-    void PutColour(Colour colour) {
-        *at_ = '#';
-        std::memcpy(at_ + 1, kHexPairs + 2 * (colour & 0xFF), 2);
-        std::memcpy(at_ + 3, kHexPairs + 2 * (colour >> 8 & 0xFF), 2);
-        std::memcpy(at_ + 5, kHexPairs + 2 * (colour >> 16 & 0xFF), 2);
-        at_ += 7;
+    static char* ColourAt(char* at, Colour colour) {
+        *at = '#';
+        std::memcpy(at + 1, kHexPairs + 2 * (colour & 0xFF), 2);
+        std::memcpy(at + 3, kHexPairs + 2 * (colour >> 8 & 0xFF), 2);
+        std::memcpy(at + 5, kHexPairs + 2 * (colour >> 16 & 0xFF), 2);
+        return at + 7;
     }
     // Hands what is formatted to the target.
     void Commit() {

@@ -23,6 +23,31 @@ constexpr int kMaxBandRows = 256;
 constexpr std::size_t kLongestCell = 4 + 9 + PageText::kLongestNumber + 9 +
                                      PageText::kLongestNumber + 8 + PageText::kLongestNumber + 17;
 
+// Writes "<td colspan=N rowspan=N height=N bgcolor=#rrggbb>" at at, each size only where it is
+// needed (height 0: none), and returns where the cell ends. A photo's cell, nearly every one of
+// its cells, is one copy and its colour.
+[[gnu::always_inline]] inline char* PutCell(char* at, int columns, int rows, int height,
+                                            Colour colour) {
+    if (columns == 1 && rows == 1 && height == 0) {
+        at = PageText::Text(at, "<td bgcolor=");
+    } else {
+        at = PageText::Text(at, "<td");
+        if (columns > 1) {
+            at = PageText::Number(PageText::Text(at, " colspan="), columns);
+        }
+        if (rows > 1) {
+            at = PageText::Number(PageText::Text(at, " rowspan="), rows);
+        }
+        if (height > 0) {
+            at = PageText::Number(PageText::Text(at, " height="), height);
+        }
+        at = PageText::Text(at, " bgcolor=");
+    }
+    at = PageText::ColourAt(at, colour);
+    *at = '>';
+    return at + 1;
+}
+
 // The name as UTF-8 with the characters HTML gives a meaning in text and in a quoted attribute
 // escaped.
 std::string EscapedText(std::string_view name) {
@@ -95,30 +120,15 @@ private:
         }
     }
 
-    // The runs of row y, whole, into runs_; for rows no wider than a band.
-    void ReadRuns(int y) {
-        row_.resize(static_cast<std::size_t>(width_));
-        target_.ReadRow(y, 0, row_);
-        runs_.clear();
-        for (int x = 0; x < width_;) {
-            const Colour colour = row_[static_cast<std::size_t>(x)];
-            int end = x + 1;
-            while (end < width_ && row_[static_cast<std::size_t>(end)] == colour) {
-                ++end;
-            }
-            runs_.push_back({.left = x, .right = end, .colour = colour});
-            x = end;
-        }
-    }
-
     // Rows are written as soon as their rectangles' heights are known, a photo's one row behind
     // the row read, flat art's at the latest when its band ends.
     void MergedBand(int top, int rows) {
         rects_.Restart(top);
         int written = top;
+        row_.resize(static_cast<std::size_t>(width_));
         for (int y = top; y < top + rows; ++y) {
-            ReadRuns(y);
-            rects_.AddRow(runs_);
+            target_.ReadRow(y, 0, row_);
+            rects_.AddRow(std::span<const Colour>(row_));
             for (const int complete = rects_.CompleteBefore(); written < complete; ++written) {
                 MergedRow(written);
             }
@@ -132,43 +142,58 @@ private:
     void MergedRow(int y) {
         // A row whose cells all reach further down takes its height from the row itself;
         // otherwise its first cell of one row carries it.
-        bool single = false;
-        rects_.ForEachStartingIn(
-            y, [&single](const CellRect& cell) { single = single || cell.rows == 1; });
+        bool single = rects_.AnyOneRowHigh(y);
         RowStart(single);
-        rects_.ForEachStartingIn(y, [this, &single](const CellRect& cell) {
+        text_.Reserve(rects_.RunsIn(y) * kLongestCell + 1);
+        char* at = text_.Cursor();
+        rects_.ForEachStartingIn(y, [&](const CellRect& cell) {
             const bool height = single && cell.rows == 1;
             single = single && !height;
-            Cell(cell.left, cell.right - cell.left, cell.rows, height, cell.colour);
+            at = PutCell(at, cell.right - cell.left, cell.rows, height ? settings_.cell : 0,
+                         cell.colour);
+            cellStarts_[static_cast<std::size_t>(cell.left)] = 1;
+            ++cells_;
         });
-        text_.Put('\n');
+        *at++ = '\n';
+        text_.Advance(at);
         target_.RowProgress(y + 1);
     }
 
-    // A row of runs, or of single pixels for a plain page, read and written piece by piece.
+    // A row of runs, or of single pixels for a plain page, read and written piece by piece,
+    // each piece's cells through a pointer of its own into room for all of them.
     void RunsRow(int y) {
         RowStart(true);
         row_.resize(static_cast<std::size_t>(std::min(width_, kPiecePixels)));
-        bool first = true;
+        int height = settings_.cell; // on the row's first cell
         int left = 0;
         Colour colour = 0;
         for (int x = 0; x < width_; x += kPiecePixels) {
             const int count = std::min(kPiecePixels, width_ - x);
             target_.ReadRow(y, x, std::span(row_).first(static_cast<std::size_t>(count)));
-            for (int i = 0; i < count; ++i) {
-                const Colour next = row_[static_cast<std::size_t>(i)];
-                if (x + i == 0) {
-                    colour = next;
-                } else if (settings_.plain || next != colour) {
-                    Cell(left, x + i - left, 1, first, colour);
-                    first = false;
+            // The cells this piece ends, and the one the row's end may end.
+            text_.Reserve((static_cast<std::size_t>(count) + 1) * kLongestCell + 1);
+            char* at = text_.Cursor();
+            const Colour* pixels = row_.data();
+            int i = 0;
+            if (x == 0) {
+                colour = pixels[0];
+                i = 1;
+            }
+            for (; i < count; ++i) {
+                const Colour next = pixels[i];
+                if (settings_.plain || next != colour) {
+                    at = PutCell(at, x + i - left, 1, height, colour);
+                    cellStarts_[static_cast<std::size_t>(left)] = 1;
+                    ++cells_;
+                    height = 0;
                     left = x + i;
                     colour = next;
                 }
             }
+            text_.Advance(at);
         }
         if (width_ > 0) {
-            Cell(left, width_ - left, 1, first, colour);
+            Cell(left, width_ - left, 1, height > 0, colour);
         }
         text_.Reserve(1);
         text_.Put('\n');
@@ -191,22 +216,7 @@ private:
         cellStarts_[static_cast<std::size_t>(left)] = 1;
         // Room for the row's line end too.
         text_.Reserve(kLongestCell + 1);
-        text_.Put("<td");
-        if (columns > 1) {
-            text_.Put(" colspan=");
-            text_.PutNumber(columns);
-        }
-        if (rows > 1) {
-            text_.Put(" rowspan=");
-            text_.PutNumber(rows);
-        }
-        if (height) {
-            text_.Put(" height=");
-            text_.PutNumber(settings_.cell);
-        }
-        text_.Put(" bgcolor=");
-        text_.PutColour(colour);
-        text_.Put('>');
+        text_.Advance(PutCell(text_.Cursor(), columns, rows, height ? settings_.cell : 0, colour));
     }
 
     // WebKit (Safari, Apple Mail) gives no width to a column in which no cell begins, and so
@@ -236,7 +246,6 @@ private:
     int height_;
     std::vector<char> cellStarts_; // 1 where a cell begins in the column
     std::vector<Colour> row_;
-    std::vector<Run> runs_;
     CellRects rects_{0};
     std::uint64_t cells_ = 0;
 };
