@@ -5,7 +5,9 @@
 #include "cli/Converter.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <stdexcept>
@@ -27,8 +29,9 @@ std::string Script() {
     std::map<std::string, std::string> unused = kValueCompletions;
     for (const option& entry : quiltor::cli::LongOptions()) {
         // A long option that stands for a short one ('o', 'h') gives its letter as its value.
-        const std::string shortName =
-            std::isalpha(entry.val) != 0 ? std::string("-") + static_cast<char>(entry.val) : "";
+        const std::string shortName = entry.val < 128 && std::isalpha(entry.val) != 0
+                                          ? std::string("-") + static_cast<char>(entry.val)
+                                          : "";
         const std::string name = std::string("--") + entry.name;
         const bool takesValue = entry.has_arg == required_argument;
         words += (words.empty() ? "" : " ") + name + (takesValue ? "=" : "");
@@ -78,7 +81,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        std::ofstream(argv[1], std::ios::binary) << Script();
+        std::ofstream file(argv[1], std::ios::binary);
+        file << Script();
+        file.close();
+        // A folder that is not there or a full disk must fail the build, not leave no script.
+        if (!file) {
+            std::fprintf(stderr, "quiltor_make_completion: cannot write %s: %s\n", argv[1],
+                         std::strerror(errno));
+            return 1;
+        }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quiltor_make_completion: %s\n", error.what());
         return 1;

@@ -50,13 +50,26 @@ expect "$here/pages $here/photo.png $here/scan" "$here/"
 expect "$here/pages $here/photo.png $here/scan" -o "$here/"
 expect "" --width ""
 
-# Every long option the help lists is offered, with "=" where it takes a value.
+# Every long option the help lists is offered, with "=" where it takes a value, and every option
+# offered (the converter's own table) is listed: a help that fails or lists nothing fails here.
+help=$("$converter" --help)
+listed=$(grep -oE -- '--[a-z][a-z-]+' <<<"$help" | sort -u)
 all=" $(offered --) "
-for listed in $("$converter" --help | grep -oE -- '--[a-z][a-z-]+=?' | sort -u); do
+for option in $listed; do
     # Prose names an option without its "="; its line in the list shows it.
-    if [[ $all != *" $listed "* && ( $listed == *= || $all != *" $listed= "* ) ]]; then
-        echo "--help lists $listed, which completion does not offer" >&2
+    if [[ $all != *" $option "* && $all != *" $option= "* ]]; then
+        echo "--help lists $option, which completion does not offer" >&2
         failures=$((failures + 1))
     fi
 done
+for option in $all; do
+    if ! grep -qx -- "${option%=}" <<<"$listed"; then
+        echo "completion offers $option, which --help does not list" >&2
+        failures=$((failures + 1))
+    fi
+done
+if [ "$(wc -w <<<"$all")" -lt 20 ]; then
+    echo "completion offers only: $all" >&2
+    failures=$((failures + 1))
+fi
 exit $((failures > 0))

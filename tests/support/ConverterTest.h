@@ -48,19 +48,34 @@ protected:
             argv.push_back(a.c_str());
         }
         const cli::Command command = cli::ParseArguments(argv);
-        EXPECT_EQ(command.action, cli::Command::Action::Convert) << command.error;
+        if (command.action != cli::Command::Action::Convert) {
+            // Also told through the status, which a forked child (InChild) can hand back where
+            // GoogleTest's failures in it are lost.
+            ADD_FAILURE() << "the arguments are refused: " << command.error;
+            return kArgumentsRefused;
+        }
         return cli::Convert(command.options, err_, false);
     }
+
+    static constexpr int kArgumentsRefused = 97;
 
     std::FILE* err_ = nullptr;
 };
 
-// Runs command in a child process, which ends with the status command gives.
+// What a child ends with when a check failed in it: GoogleTest's report of it stays in the child.
+inline constexpr int kFailedInChild = 98;
+
+// Runs command in a child process, which ends with the status command gives, or
+// kFailedInChild when a check failed in it.
 inline int InChild(const std::function<int()>& command) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
-        const int status = command();
+        const bool failedBefore = ::testing::Test::HasFailure();
+        int status = command();
+        if (!failedBefore && ::testing::Test::HasFailure()) {
+            status = kFailedInChild;
+        }
         std::fflush(nullptr);
         ::_exit(status);
     }

@@ -381,14 +381,16 @@ TEST_F(Today, APageOfManyCellsIsNotedOnATerminal) {
     cli::Options options;
     options.output = "/dev/null";
     options.pictures = {picture};
-    for (const bool terminal : {false, true}) {
-        ASSERT_EQ(cli::Convert(options, err_, terminal), 0);
-    }
     const std::string note =
         picture + ": note: 120000 cells, which a browser takes seconds to show\n";
-    const std::string errors = Errors();
-    EXPECT_NE(errors.find(note), std::string::npos) << errors;
-    EXPECT_EQ(errors.find(note), errors.rfind(note)); // once: not when no terminal reads it
+    // Each run told on a stream of its own: on a terminal the note comes, elsewhere not.
+    for (const bool terminal : {false, true}) {
+        SCOPED_TRACE(terminal ? "terminal" : "no terminal");
+        ResetErrors();
+        ASSERT_EQ(cli::Convert(options, err_, terminal), 0);
+        const std::string errors = Errors();
+        EXPECT_EQ(errors.find(note) != std::string::npos, terminal) << errors;
+    }
 }
 
 TEST_F(Today, PagesAreValidHtml) {
