@@ -31,7 +31,7 @@ fail() {
 
 # shellcheck source=VirtualDisplay.sh
 source "$here/VirtualDisplay.sh"
-start_virtual_display 120
+start_virtual_display
 mkdir -p "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 

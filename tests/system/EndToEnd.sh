@@ -34,7 +34,7 @@ fail() {
 # A display of our own, with a window manager.
 # shellcheck source=VirtualDisplay.sh
 source "$(dirname "$0")/VirtualDisplay.sh"
-start_virtual_display 90
+start_virtual_display
 sleep 0.5
 read -r screen_width screen_height < <(xdotool getdisplaygeometry)
 

@@ -1,7 +1,6 @@
-# Sourced by the tests that use the real window: a virtual display of their own, on a number
-# nobody uses from the one given on, with openbox as its window manager, which keeps its session
-# and log in a home of its own under the work folder. Uses the sourcing script's work and fail;
-# exports DISPLAY. Every process whose id is added to pids is killed when the script ends.
+# Sourced by the tests that use the real window: a virtual display of their own, with openbox as
+# its window manager, which keeps its session and log in a home of its own under the work folder.
+# Uses the sourcing script's work and fail; exports DISPLAY. Every process whose id is added to pids is killed when the script ends.
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do
@@ -11,20 +10,24 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Xvfb chooses a free display number itself and tells it, once it takes connections, on a
+# descriptor of ours: two runs started at once never share a display, and no display started in
+# between by anyone else is driven by mistake.
 start_virtual_display() {
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-    local display=$1
-    while [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ]; do
-        display=$((display + 1))
+    local told="$work/display-number"
+    : >"$told"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$told" >"$work/xvfb.log" 2>&1 &
+    local server=$!
+    pids+=("$server")
+    local deadline=$((SECONDS + 60))
+    until [ -s "$told" ] && grep -q '^[0-9][0-9]*$' "$told"; do
+        kill -0 "$server" 2>/dev/null || fail "the virtual display did not start: $(cat "$work/xvfb.log")"
+        [ "$SECONDS" -lt "$deadline" ] || fail "the virtual display did not start in 60 s"
+        sleep 0.05
     done
-    Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    pids+=($!)
-    export DISPLAY=":$display"
-    for _ in $(seq 100); do
-        xdotool getdisplaygeometry >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    xdotool getdisplaygeometry >/dev/null 2>&1 || fail "the virtual display did not start"
+    export DISPLAY=":$(head -1 "$told")"
+    xdotool getdisplaygeometry >/dev/null 2>&1 || fail "the virtual display does not answer"
     mkdir -p "$work/manager-home"
     HOME="$work/manager-home" XDG_CACHE_HOME="$work/manager-home/.cache" \
         XDG_CONFIG_HOME="$work/manager-home/.config" openbox >"$work/openbox.log" 2>&1 &

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -146,6 +147,14 @@ TEST_F(AtomicFileTest, AnInterruptRemovesTheTemporaryFile) {
         if (child == 0) {
             const rlimit noCore{0, 0}; // SIGQUIT would leave one
             ::setrlimit(RLIMIT_CORE, &noCore);
+            // As a program started from a terminal has it, whatever this test was started
+            // under: nohup and background jobs ignore some of these, and a saver keeps a
+            // signal ignored at start ignored.
+            std::signal(signal, SIG_DFL);
+            sigset_t only;
+            sigemptyset(&only);
+            sigaddset(&only, signal);
+            ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
             SetUpSignalsForSaving();
             AtomicFile file((dir_ / "page.html").string());
             file.Write("half a page");
@@ -160,6 +169,10 @@ TEST_F(AtomicFileTest, AnInterruptRemovesTheTemporaryFile) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
         EXPECT_EQ(FilesInDir(), std::vector<std::string>{});
+        // A case that failed leaves its file to itself, not to the cases after it.
+        for (const auto& left : fs::directory_iterator(dir_)) {
+            fs::remove(left.path());
+        }
     }
 }
 
