@@ -32,14 +32,19 @@ DecodedRows::DecodedRows(std::string_view format, std::uint64_t width, std::uint
 
 namespace {
 
-// QUILTOR_DECODE_AHEAD=always or never overrides the choice, for measuring it.
+// QUILTOR_DECODE_AHEAD=always or never overrides the choice, for measuring it; any other value
+// is refused rather than measured as if it were not set.
 bool DecodeAhead(const PictureFormatEntry& format) {
     const char* setting = std::getenv("QUILTOR_DECODE_AHEAD");
-    if (setting != nullptr && std::string_view(setting) == "always") {
+    const std::string_view value = setting == nullptr ? "" : setting;
+    if (value == "always") {
         return true;
     }
-    if (setting != nullptr && std::string_view(setting) == "never") {
+    if (value == "never") {
         return false;
+    }
+    if (!value.empty()) {
+        throw Error("QUILTOR_DECODE_AHEAD takes always or never, not '" + std::string(value) + "'");
     }
     return format.decodesAhead && AProcessorIsIdle();
 }

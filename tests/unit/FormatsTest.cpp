@@ -205,6 +205,25 @@ TEST_F(Formats, PngOfEveryKindGivesThePageOfItsPixels) {
     ExpectPageOfPixels("blue.png", rgba.Encode(), overBlue, "336699");
 }
 
+// QUILTOR_DECODE_AHEAD chooses the decoder's thread for measuring; a value it does not know is
+// said, not taken as unset.
+TEST_F(Formats, AnUnknownDecodeAheadSettingIsRefused) {
+    test::PngPicture png{.width = 3, .height = 2};
+    png.samples.assign(3 * 2 * 3, 200);
+    const std::string picture = Write("small.png", png.Encode());
+    const auto [told, status] =
+        test::Shell("QUILTOR_DECODE_AHEAD=bogus '" + std::string(QUILTOR_CONVERT) +
+                    "' -o /dev/null '" + picture + "' 2>&1");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(told, picture + ": QUILTOR_DECODE_AHEAD takes always or never, not 'bogus'\n");
+    for (const char* setting : {"always", "never", ""}) {
+        EXPECT_EQ(test::Shell(std::string("QUILTOR_DECODE_AHEAD=") + setting + " '" +
+                              QUILTOR_CONVERT + "' -o /dev/null '" + picture + "' 2>&1"),
+                  (std::pair<std::string, int>{"", 0}))
+            << setting;
+    }
+}
+
 TEST_F(Formats, GifAndWebpGiveThePageOfTheirPixels) {
     std::vector<std::uint32_t> palette;
     for (std::uint32_t i = 0; i < 16; ++i) {
