@@ -75,6 +75,10 @@ long EditorOffsets::PositionOf(int offset) const {
     if (ascii_) {
         return std::clamp(long{offset}, 0L, length);
     }
+    // The component answers 0 for a place past the end; the end it is, as above.
+    if (offset >= OffsetOf(length)) {
+        return length;
+    }
     const long line = Send(QsciScintillaBase::SCI_LINEFROMINDEXPOSITION, std::max(offset, 0),
                            QsciScintillaBase::SC_LINECHARACTERINDEX_UTF16);
     const long lineStart = Send(QsciScintillaBase::SCI_POSITIONFROMLINE, line);

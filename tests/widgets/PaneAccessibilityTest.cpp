@@ -118,6 +118,11 @@ TEST_F(PaneAccessibility, OffsetsAreTheTextsIndicesBeyondAscii) {
     Type("\xC3\xBC");
     EXPECT_EQ(Text()->cursorPosition(), smile + 1);
     EXPECT_EQ(Text()->text(smile, smile + 6), QString::fromUtf8("\xC3\xBCsmile"));
+    // Past the end is the end, as it is while the page is ASCII.
+    const int count = Text()->characterCount();
+    EXPECT_EQ(Text()->text(0, count + 1).size(), count);
+    Text()->setCursorPosition(count + 5);
+    EXPECT_EQ(Text()->cursorPosition(), count);
 }
 
 } // namespace
