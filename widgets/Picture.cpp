@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace quiltor {
@@ -139,16 +140,30 @@ Picture LoadPictureOfFormat(const PictureFormatEntry& format, ByteSource& source
          .metafile = [](int width, int height) { return Picture::FromMetafile(width, height); }});
 }
 
+// The format the extension names, by the rule and with the messages of the window's first
+// formats (bitmaps, icons, metafiles, and the refusal of an unknown extension); where it names one
+// of the formats read through a library, the first bytes decide, as in the converter, so that a
+// PNG saved as photo.jpg opens in both programs.
+const PictureFormatEntry& FormatOf(const PictureFormatEntry& named, ByteSource& source) {
+    if (named.openRows == nullptr) {
+        return named;
+    }
+    std::array<std::byte, kSignatureSize> start{};
+    const std::size_t got = source.ReadAt(0, start);
+    const PictureFormatEntry* shown = FormatOfBytes(std::span(start).first(got));
+    return shown != nullptr ? *shown : named;
+}
+
 } // namespace
 
 Picture LoadPicture(const std::string& path) {
-    const PictureFormatEntry& format = FormatOfPath(path);
+    const PictureFormatEntry& named = FormatOfPath(path);
     FileSource source(path);
-    return LoadPictureOfFormat(format, source);
+    return LoadPictureOfFormat(FormatOf(named, source), source);
 }
 
 Picture LoadPicture(const std::string& path, ByteSource& source) {
-    return LoadPictureOfFormat(FormatOfPath(path), source);
+    return LoadPictureOfFormat(FormatOf(FormatOfPath(path), source), source);
 }
 
 } // namespace quiltor

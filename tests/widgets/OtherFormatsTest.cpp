@@ -121,6 +121,17 @@ TEST_F(OtherFormats, OpenAndDropTakeEveryFormat) {
         EXPECT_EQ(Panel(2), "3");
         EXPECT_EQ(Main().Settings().SourceFile, path);
     }
+    // A file named as one of these formats is read as what its first bytes show, as the
+    // converter reads it; the bitmaps' and icons' names keep their own rule.
+    const std::string png = FormatCases()[0].bytes;
+    Open(Write("photo.jpg", png));
+    EXPECT_EQ(Panel(2), "3");
+    Open(Suite("pal8.bmp"));
+    Open(Write("photo.gif", png));
+    EXPECT_EQ(Panel(2), "3");
+    EXPECT_EQ(Refused([&] { Open(Write("photo.bmp.tif", png)); }),
+              "Unknown picture file extension (.tif)");
+    EXPECT_EQ(Refused([&] { Open(Write("photo.bmp", png)); }), "Bitmap image is not valid.");
     // A damaged file names its format's reason; the picture before it stays.
     const std::string cut = Write("cut.png", FormatCases()[0].bytes.substr(0, 40));
     EXPECT_EQ(Refused([&] { Open(cut); }).rfind("PNG image is not valid", 0), 0u);
