@@ -105,10 +105,23 @@ std::size_t ReadFileAt(int fd, std::uint64_t offset, std::span<std::byte> out) {
 // Bytes a spooled stream keeps in memory; more go to a temporary file.
 constexpr std::size_t kSpoolInMemory = std::size_t{16} << 20;
 
+// Where temporary files go: TMPDIR, or /tmp.
+std::string TemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// A failure to keep standard input's bytes in a temporary file: a write, in a folder the user
+// chooses through TMPDIR, never a read of the stream.
+[[noreturn]] void SpoolFailed(std::string_view what) {
+    throw Error("Cannot " + std::string(what) + " standard input's copy in TMPDIR, " +
+                    TemporaryFolder(),
+                errno);
+}
+
 // A file nobody can open by name, for bytes the program keeps a while; -1 when none can be made.
 int UnnamedTemporaryFile() {
-    const char* folder = std::getenv("TMPDIR");
-    const std::string where = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+    const std::string where = TemporaryFolder();
     const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) {
         return fd;
@@ -207,7 +220,7 @@ void SpooledSource::Keep(std::span<const std::byte> bytes) {
     if (spool_ < 0 && memory_.size() + bytes.size() > kSpoolInMemory) {
         spool_ = UnnamedTemporaryFile();
         if (spool_ < 0) {
-            throw Error(std::string(messages::kStreamRead), errno);
+            SpoolFailed("make");
         }
         WriteToSpool(std::as_bytes(std::span(memory_)));
         std::string().swap(memory_);
@@ -227,7 +240,7 @@ void SpooledSource::WriteToSpool(std::span<const std::byte> bytes) {
             continue;
         }
         if (done < 0) {
-            throw Error(std::string(messages::kStreamRead), errno);
+            SpoolFailed("write");
         }
         bytes = bytes.subspan(static_cast<std::size_t>(done));
     }

@@ -487,6 +487,33 @@ int ConvertWithStreams(std::vector<std::string> arguments, const Stream (&stream
     });
 }
 
+// Standard input past 16 MiB waits in an unnamed file in TMPDIR; a TMPDIR that cannot take it
+// is named, and the failure told as the write it is.
+TEST_F(Converter, LargeStandardInputWaitsInTmpdir) {
+    constexpr int kSide = 2400; // 17 MB of pixels
+    std::string pixels(static_cast<std::size_t>(kSide) * kSide * 3, '\0');
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<char>(i / 3 % 251);
+    }
+    const std::string picture = Write(
+        "big.bmp", test::BmpBuilder{.width = kSide, .height = kSide, .pixels = pixels}.Build());
+    const fs::path folder = dir_ / "spool";
+    fs::create_directory(folder);
+    const std::string converter = "'" + std::string(QUILTOR_CONVERT) + "' --fragment --alt x ";
+    // The same page through the pipe as from the file, which needs no copy.
+    const auto piped = test::Shell("cat '" + picture + "' | TMPDIR='" + folder.string() + "' " +
+                                   converter + "- | md5sum");
+    const auto read = test::Shell(converter + "-o - '" + picture + "' | md5sum");
+    EXPECT_EQ(piped, read);
+    const auto [told, failed] =
+        test::Shell("cat '" + picture + "' | TMPDIR='" + (dir_ / "missing").string() + "' " +
+                    converter + "- 2>&1 >/dev/null");
+    EXPECT_EQ(told, "-: Cannot make standard input's copy in TMPDIR, " +
+                        (dir_ / "missing").string() + " (No such file or directory)\n");
+    EXPECT_NE(failed, 0);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
 TEST_F(Converter, StandardStreamsOntoThePictureOrClosedFailAtOnce) {
     using Kind = Stream::Kind;
     const std::string picture = Write("n.bmp", test::BmpBuilder::Rows24({{0xFF0000, 0x00FF00}}));
