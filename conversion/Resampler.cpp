@@ -34,6 +34,23 @@ int StageSide(int from, int to) {
     return std::max(to, (from + kMaxStageReduction - 1) / kMaxStageReduction);
 }
 
+// libswscale refuses to enlarge a side more than this many times (its step from one pixel to the
+// next, in 16.16 fixed point, may not be smaller): measured from 1, 2, 3, 5 and 10 pixels.
+constexpr std::int64_t kMostEnlargement = 6898;
+
+// Refused before any memory is taken for the result: 1 x 1 to 16384 x 16384 took 776 MB before
+// libswscale said no.
+void CheckEnlargement(int sourceWidth, int sourceHeight, int width, int height) {
+    if (std::int64_t{width} > kMostEnlargement * sourceWidth ||
+        std::int64_t{height} > kMostEnlargement * sourceHeight) {
+        throw Error::Because("Cannot resample the picture",
+                             std::to_string(sourceWidth) + " x " + std::to_string(sourceHeight) +
+                                 " to " + std::to_string(width) + " x " + std::to_string(height) +
+                                 ": a side grows at most " + std::to_string(kMostEnlargement) +
+                                 " times");
+    }
+}
+
 // Plane order of AV_PIX_FMT_GBRP, and where each channel lies in a Colour.
 constexpr int kShiftOfPlane[3] = {8, 16, 0};
 
@@ -54,6 +71,9 @@ using Scaler = std::unique_ptr<SwsContext, void (*)(SwsContext*)>;
 
 ResampledPicture::ResampledPicture(PictureSource& source, int width, int height)
     : width_(width), height_(height) {
+    if (width > 0 && height > 0 && source.Width() > 0 && source.Height() > 0) {
+        CheckEnlargement(source.Width(), source.Height(), width, height);
+    }
     if (width > 0 && height > 0) {
         const int stageWidth = StageSide(source.Width(), width);
         const int stageHeight = StageSide(source.Height(), height);

@@ -263,6 +263,25 @@ TEST_F(Today, LargeReductionsAreResampledInStages) {
     }
 }
 
+TEST_F(Today, EnlargingPastTheResamplersLimitIsRefusedBeforeAnyWork) {
+    const std::string dot = Write("dot.bmp", test::BmpBuilder::Rows24({{A}}));
+    const std::string page = (dir_ / "dot.html").string();
+    EXPECT_EQ(Run({"--width", "6898", "--height", "1", "-o", page, dot}), 0) << Errors();
+    const std::pair<std::vector<std::string>, std::string> refused[] = {
+        {{"--width", "6899", "--height", "1"}, "1 x 1 to 6899 x 1"},
+        {{"--width", "1", "--height", "6899"}, "1 x 1 to 1 x 6899"},
+        {{"--width", "16384"}, "1 x 1 to 16384 x 16384"},
+    };
+    for (const auto& [options, sizes] : refused) {
+        ResetErrors();
+        std::vector<std::string> arguments = options;
+        arguments.insert(arguments.end(), {"-o", page, dot});
+        EXPECT_EQ(Run(arguments), 1);
+        EXPECT_EQ(Errors(), dot + ": Cannot resample the picture (" + sizes +
+                                ": a side grows at most 6898 times)\n");
+    }
+}
+
 // What the converter told of a page fitted to a budget: width, height, colours and bytes.
 std::array<long, 4> Fitted(const std::string& errors) {
     std::array<long, 4> told{};
