@@ -8,8 +8,9 @@
 namespace quiltor::conversion {
 
 // The writer's target with the picture shaped, by resampling or fewer colours: the writer reads
-// the shaped picture's rows, and its text, progress and end go to the target as they are.
-// Counts the bytes written.
+// the shaped picture's rows, its text and end go to the target as they are, and its progress in
+// the target's rows, so that a bar or a counter runs to the end of the picture the target shows
+// (--scale 3 showed 281 %). Counts the bytes written.
 class ShapedTarget final : public SavedTextTarget {
 public:
     ShapedTarget(SavedTextTarget& target, PictureSource& picture)
@@ -22,7 +23,12 @@ public:
     }
     std::string TopRowText() override { return target_.TopRowText(); }
     void ColumnProgress(int column) override { target_.ColumnProgress(column); }
-    void RowProgress(int row) override { target_.RowProgress(row); }
+    void RowProgress(int row) override {
+        const int shaped = picture_.Height();
+        target_.RowProgress(
+            shaped <= 0 ? row
+                        : static_cast<int>(std::int64_t{row} * target_.PictureHeight() / shaped));
+    }
     void Finished() override { target_.Finished(); }
     std::span<char> TextSpace(std::size_t atLeast) override { return target_.TextSpace(atLeast); }
     void TextDone(std::size_t bytes) override {

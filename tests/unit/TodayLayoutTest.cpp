@@ -4,6 +4,8 @@
 // writer counts them, and no cell taller than a band.
 #include "tests/support/TodayLayout.h"
 
+#include "conversion/Resampler.h"
+#include "conversion/ShapedTarget.h"
 #include "conversion/TodayPage.h"
 #include "tests/support/FakeTarget.h"
 
@@ -95,6 +97,19 @@ TEST(TodayLayout, ABandHoldsAtMost256RowsAndRunsMergeWithinIt) {
     EXPECT_EQ(layout.longestSpan, 256);
     // Bands of 256, 256 and 88 rows: three tall cells on the left, a cell a row on the right.
     EXPECT_EQ(layout.cells, 3u + 600u);
+}
+
+// Progress is told in the rows of the picture the target shows, whatever size the page's picture
+// was resampled to, so that a bar ends at 100 % and the row counter at the picture's height.
+TEST(TodayLayout, ProgressIsToldInTheShownPicturesRows) {
+    for (const auto& [shownHeight, shapedHeight] : {std::pair{40, 120}, {40, 4}, {7, 7}}) {
+        test::FakeTarget target(5, shownHeight, 0x123456);
+        conversion::JobPicture shown(target);
+        conversion::ResampledPicture shaped(shown, 5, shapedHeight);
+        conversion::ShapedTarget writing(target, shaped);
+        conversion::MakeTodayPage(writing, {});
+        EXPECT_EQ(target.row, shownHeight) << shapedHeight;
+    }
 }
 
 } // namespace
