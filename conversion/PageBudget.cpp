@@ -97,11 +97,14 @@ private:
         return true;
     }
 
+    // Each size's colours are brought to one palette, chosen once for the picture as it is.
     std::shared_ptr<PictureSource> Shaped(int width, int height) {
         std::shared_ptr<PictureSource> picture = Resampled(width, height);
         if (shaping_.colours) {
-            picture =
-                std::make_shared<QuantizedPicture>(*picture, *shaping_.colours, shaping_.dither);
+            if (!palette_) {
+                palette_ = std::make_unique<ColourPalette>(*held_, *shaping_.colours);
+            }
+            picture = std::make_shared<QuantizedPicture>(*picture, *palette_, shaping_.dither);
         }
         return picture;
     }
@@ -123,6 +126,7 @@ private:
 
     std::shared_ptr<HeldPicture> held_;
     std::shared_ptr<ResampledPicture> reduced_;
+    std::unique_ptr<ColourPalette> palette_;
     const BudgetShaping& shaping_;
     const TodaySettings& settings_;
     FittedPicture best_;

@@ -9,62 +9,100 @@ namespace quiltor::conversion {
 
 namespace {
 
-using Attributes = std::unique_ptr<liq_attr, void (*)(liq_attr*)>;
 using Image = std::unique_ptr<liq_image, void (*)(liq_image*)>;
-using Result = std::unique_ptr<liq_result, void (*)(liq_result*)>;
 
 [[noreturn]] void Refuse(liq_error error) {
     throw Error::Because("Cannot bring the picture's colours down",
                          "libimagequant error " + std::to_string(static_cast<int>(error)));
 }
 
-} // namespace
-
-QuantizedPicture::QuantizedPicture(PictureSource& source, int colours, bool dither)
-    : width_(source.Width()), height_(source.Height()) {
-    const auto pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
-    indices_.resize(pixels);
-    if (pixels == 0) {
-        return;
-    }
-    // RGBA bytes as libimagequant reads them: a Colour's red, green, blue, then opaque alpha.
-    std::vector<Colour> rgba(pixels);
-    for (int y = 0; y < height_; ++y) {
-        const std::span<Colour> row(rgba.data() + static_cast<std::size_t>(y) * width_,
-                                    static_cast<std::size_t>(width_));
+// The picture as RGBA bytes, as libimagequant reads them: a Colour's red, green, blue, then
+// opaque alpha.
+std::vector<Colour> Rgba(PictureSource& source) {
+    const int width = source.Width();
+    std::vector<Colour> rgba(static_cast<std::size_t>(width) *
+                             static_cast<std::size_t>(source.Height()));
+    for (int y = 0; y < source.Height(); ++y) {
+        const std::span<Colour> row(rgba.data() + static_cast<std::size_t>(y) * width,
+                                    static_cast<std::size_t>(width));
         source.ReadRow(y, 0, row);
         for (Colour& pixel : row) {
             pixel = (pixel & 0xFFFFFF) | 0xFF000000u;
         }
     }
+    return rgba;
+}
+
+Image ImageOf(liq_attr* attributes, std::vector<Colour>& rgba, int width, int height) {
     const Imagequant& liq = LoadImagequant();
-    const Attributes attributes(liq.attrCreate(), liq.attrDestroy);
-    if (attributes == nullptr) {
-        Refuse(LIQ_OUT_OF_MEMORY);
-    }
-    if (const liq_error error = liq.setMaxColors(attributes.get(), colours); error != LIQ_OK) {
-        Refuse(error);
-    }
-    const Image image(liq.imageCreateRgba(attributes.get(), rgba.data(), width_, height_, 0),
-                      liq.imageDestroy);
+    Image image(liq.imageCreateRgba(attributes, rgba.data(), width, height, 0), liq.imageDestroy);
     if (image == nullptr) {
         Refuse(LIQ_INVALID_POINTER);
     }
-    liq_result* quantized = nullptr;
-    if (const liq_error error = liq.imageQuantize(image.get(), attributes.get(), &quantized);
-        error != LIQ_OK) {
-        Refuse(error);
+    return image;
+}
+
+} // namespace
+
+ColourPalette::ColourPalette(PictureSource& source, int colours) {
+    const Imagequant& liq = LoadImagequant();
+    attributes_ = liq.attrCreate();
+    if (attributes_ == nullptr) {
+        Refuse(LIQ_OUT_OF_MEMORY);
     }
-    const Result result(quantized, liq.resultDestroy);
-    liq.setDitheringLevel(result.get(), dither ? 1.0F : 0.0F);
+    try {
+        if (const liq_error error = liq.setMaxColors(attributes_, colours); error != LIQ_OK) {
+            Refuse(error);
+        }
+        std::vector<Colour> rgba = Rgba(source);
+        const Image image = ImageOf(attributes_, rgba, source.Width(), source.Height());
+        if (const liq_error error = liq.imageQuantize(image.get(), attributes_, &result_);
+            error != LIQ_OK) {
+            Refuse(error);
+        }
+    } catch (...) {
+        liq.attrDestroy(attributes_);
+        throw;
+    }
+}
+
+ColourPalette::~ColourPalette() {
+    const Imagequant& liq = LoadImagequant();
+    if (result_ != nullptr) {
+        liq.resultDestroy(result_);
+    }
+    liq.attrDestroy(attributes_);
+}
+
+QuantizedPicture::QuantizedPicture(PictureSource& source, int colours, bool dither)
+    : width_(source.Width()), height_(source.Height()) {
+    if (width_ > 0 && height_ > 0) {
+        const ColourPalette palette(source, colours);
+        Remap(source, palette, dither);
+    }
+}
+
+QuantizedPicture::QuantizedPicture(PictureSource& source, const ColourPalette& palette, bool dither)
+    : width_(source.Width()), height_(source.Height()) {
+    if (width_ > 0 && height_ > 0) {
+        Remap(source, palette, dither);
+    }
+}
+
+void QuantizedPicture::Remap(PictureSource& source, const ColourPalette& palette, bool dither) {
+    const Imagequant& liq = LoadImagequant();
+    std::vector<Colour> rgba = Rgba(source);
+    const Image image = ImageOf(palette.attributes_, rgba, width_, height_);
+    indices_.resize(rgba.size());
+    liq.setDitheringLevel(palette.result_, dither ? 1.0F : 0.0F);
     if (const liq_error error =
-            liq.writeRemappedImage(result.get(), image.get(), indices_.data(), indices_.size());
+            liq.writeRemappedImage(palette.result_, image.get(), indices_.data(), indices_.size());
         error != LIQ_OK) {
         Refuse(error);
     }
-    const liq_palette* palette = liq.getPalette(result.get());
-    for (unsigned i = 0; i < palette->count; ++i) {
-        const liq_color& c = palette->entries[i];
+    const liq_palette* colours = liq.getPalette(palette.result_);
+    for (unsigned i = 0; i < colours->count; ++i) {
+        const liq_color& c = colours->entries[i];
         palette_[i] = Colour{c.r} | Colour{c.g} << 8 | Colour{c.b} << 16;
     }
 }
