@@ -690,34 +690,36 @@ TEST(ConverterArguments, UsageErrorsAndDefaults) {
     EXPECT_EQ(parse({"--help", "a.bmp"}).action, Command::Action::Help);
     EXPECT_EQ(parse({"--version"}).action, Command::Action::Version);
     EXPECT_EQ(parse({"--", "--plain"}).options.pictures, std::vector<std::string>{"--plain"});
-    const std::vector<std::vector<const char*>> wrong = {
-        {},
-        {"--plain"},
-        {"--browser", "3", "a.bmp"},
-        {"--browser"},
-        {"-o", "x", "a.bmp", "b.bmp"},
-        {"--colour", "a.bmp"},
-        {"a.bmp", "--fill"},
-        {"--name", "x", "a.bmp", "b.bmp"},
-        {"-", "-"},
-        {"--plain=no", "a.bmp"},
-        {"--version=1"},
-        {"--out=x", "a.bmp"}, // --output or --output-dir
-        {"-x", "a.bmp"},
-        {"-o", "x", "--output-dir", "d", "a.bmp"},
-        {"--pixel-exact", "--fill", "x", "a.bmp"},
-        {"--pixel-exact", "--browser=1", "a.bmp"},
-        {"--background=fff", "a.png"},
-        {"--background", "#FFFFFF", "a.png"},
-        {"--background=12345G", "a.png"},
+    const std::pair<std::vector<const char*>, std::string> wrong[] = {
+        {{}, "no picture given"},
+        {{"--plain"}, "no picture given"},
+        {{"--browser", "3", "a.bmp"}, "--browser takes 0, 1 or 2, not '3'"},
+        {{"--browser"}, "--browser needs a value"},
+        {{"-o", "x", "a.bmp", "b.bmp"}, "-o takes one picture only"},
+        {{"--colour", "a.bmp"}, "unknown or ambiguous option '--colour'"},
+        {{"a.bmp", "--fill"}, "--fill needs a value"},
+        {{"--name", "x", "a.bmp", "b.bmp"}, "--name takes one picture only"},
+        {{"-", "-"}, "standard input can be read once"},
+        {{"--plain=no", "a.bmp"}, "--plain takes no value"},
+        {{"--version=1"}, "--version takes no value"},
+        // --output or --output-dir
+        {{"--out=x", "a.bmp"}, "unknown or ambiguous option '--out=x'"},
+        {{"-x", "a.bmp"}, "unknown option '-x'"},
+        {{"-o", "x", "--output-dir", "d", "a.bmp"}, "-o and --output-dir cannot go together"},
+        {{"--pixel-exact", "--fill", "x", "a.bmp"},
+         "--pixel-exact sets --fill, --browser and --top-row itself"},
+        {{"--pixel-exact", "--browser=1", "a.bmp"},
+         "--pixel-exact sets --fill, --browser and --top-row itself"},
+        {{"--background=fff", "a.png"}, "--background takes a colour as RRGGBB, not 'fff'"},
+        {{"--background", "#FFFFFF", "a.png"},
+         "--background takes a colour as RRGGBB, not '#FFFFFF'"},
+        {{"--background=12345G", "a.png"}, "--background takes a colour as RRGGBB, not '12345G'"},
     };
-    for (const auto& argv : wrong) {
-        EXPECT_EQ(parse(argv).action, Command::Action::Usage) << argv.size();
+    for (const auto& [argv, message] : wrong) {
+        const Command command = parse(argv);
+        EXPECT_EQ(command.action, Command::Action::Usage) << message;
+        EXPECT_EQ(command.error, message);
     }
-    EXPECT_EQ(parse({"--plain=no", "a.bmp"}).error, "--plain takes no value");
-    EXPECT_EQ(parse({"a.bmp", "--fill"}).error, "--fill needs a value");
-    EXPECT_EQ(parse({"--background=fff", "a.png"}).error,
-              "--background takes a colour as RRGGBB, not 'fff'");
     // Colours hold red in their low byte.
     EXPECT_EQ(defaults.options.background, 0xFFFFFFu);
     EXPECT_EQ(parse({"--back", "336699", "a.png"}).options.background, 0x996633u);

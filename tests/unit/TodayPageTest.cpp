@@ -143,36 +143,61 @@ TEST_F(Today, FragmentTitleAndTheWindowsPage) {
 }
 
 TEST_F(Today, OptionsOfBothPagesDoNotMix) {
-    for (const auto& arguments :
-         {std::vector<const char*>{"quiltor-convert", "--classic", "--fragment", "p.bmp"},
-          {"quiltor-convert", "--pixel-exact", "--cell", "2", "p.bmp"},
-          {"quiltor-convert", "--fill", "x", "--no-merge", "p.bmp"},
-          {"quiltor-convert", "--cell", "0", "p.bmp"},
-          {"quiltor-convert", "--cell", "65", "p.bmp"},
-          {"quiltor-convert", "--cell", "2x", "p.bmp"},
-          {"quiltor-convert", "--fragment=yes", "p.bmp"},
-          {"quiltor-convert", "--width", "0", "p.bmp"},
-          {"quiltor-convert", "--height", "65536", "p.bmp"},
-          {"quiltor-convert", "--scale", "0", "p.bmp"},
-          {"quiltor-convert", "--scale", "65", "p.bmp"},
-          {"quiltor-convert", "--scale", "half", "p.bmp"},
-          {"quiltor-convert", "--scale", "2", "--width", "3", "p.bmp"},
-          {"quiltor-convert", "--classic", "--width", "3", "p.bmp"},
-          {"quiltor-convert", "--colors", "1", "p.bmp"},
-          {"quiltor-convert", "--colors", "257", "p.bmp"},
-          {"quiltor-convert", "--colors", "many", "p.bmp"},
-          {"quiltor-convert", "--dither", "p.bmp"},
-          {"quiltor-convert", "--classic", "--colors", "8", "p.bmp"},
-          {"quiltor-convert", "--max-bytes", "0", "p.bmp"},
-          {"quiltor-convert", "--max-bytes", "1e5", "p.bmp"},
-          {"quiltor-convert", "--max-bytes", "1000000000001", "p.bmp"},
-          {"quiltor-convert", "--email=yes", "p.bmp"},
-          {"quiltor-convert", "--classic", "--email", "p.bmp"},
-          {"quiltor-convert", "--classic", "--alt", "x", "p.bmp"},
-          {"quiltor-convert", "--alt", "p.bmp"},
-          {"quiltor-convert", "--pixel-exact", "--max-bytes", "5000", "p.bmp"}}) {
-        EXPECT_EQ(cli::ParseArguments(arguments).action, cli::Command::Action::Usage)
-            << arguments[1] << " " << arguments[2];
+    const std::string mix =
+        "--fragment, --merge, --no-merge, --cell, --width, --height, --scale, --colors, "
+        "--dither, --max-bytes, --email and --alt shape the page for today; --classic, --fill, "
+        "--browser, --top-row and --pixel-exact make the window's page";
+    const auto number = [](const std::string& option, const std::string& range,
+                           const std::string& given) {
+        return option + " takes a whole number from " + range + ", not '" + given + "'";
+    };
+    const auto factor = [](const std::string& given) {
+        return "--scale takes a factor above 0 and at most 64, such as 0.5, not '" + given + "'";
+    };
+    const auto bytes = [](const std::string& given) {
+        return "--max-bytes takes a whole number of bytes from 1 to 1000000000000, not '" + given +
+               "'";
+    };
+    const std::pair<std::vector<const char*>, std::string> cases[] = {
+        {{"--classic", "--fragment", "p.bmp"}, mix},
+        {{"--pixel-exact", "--cell", "2", "p.bmp"}, mix},
+        {{"--fill", "x", "--no-merge", "p.bmp"}, mix},
+        {{"--classic", "--width", "3", "p.bmp"}, mix},
+        {{"--classic", "--colors", "8", "p.bmp"}, mix},
+        {{"--classic", "--email", "p.bmp"}, mix},
+        {{"--pixel-exact", "--max-bytes", "5000", "p.bmp"}, mix},
+        {{"--classic", "--alt", "x", "p.bmp"}, mix},
+        {{"--cell", "0", "p.bmp"}, number("--cell", "1 to 64", "0")},
+        {{"--cell", "65", "p.bmp"}, number("--cell", "1 to 64", "65")},
+        {{"--cell", "2x", "p.bmp"}, number("--cell", "1 to 64", "2x")},
+        {{"--width", "0", "p.bmp"}, number("--width", "1 to 65535", "0")},
+        {{"--height", "65536", "p.bmp"}, number("--height", "1 to 65535", "65536")},
+        {{"--colors", "1", "p.bmp"}, number("--colors", "2 to 256", "1")},
+        {{"--colors", "257", "p.bmp"}, number("--colors", "2 to 256", "257")},
+        {{"--colors", "many", "p.bmp"}, number("--colors", "2 to 256", "many")},
+        {{"--scale", "0", "p.bmp"}, factor("0")},
+        {{"--scale", "65", "p.bmp"}, factor("65")},
+        {{"--scale", "half", "p.bmp"}, factor("half")},
+        {{"--max-bytes", "0", "p.bmp"}, bytes("0")},
+        {{"--max-bytes", "1e5", "p.bmp"}, bytes("1e5")},
+        {{"--max-bytes", "1000000000001", "p.bmp"}, bytes("1000000000001")},
+        {{"--scale", "2", "--width", "3", "p.bmp"}, "--scale cannot go with --width or --height"},
+        {{"--dither", "p.bmp"}, "--dither goes with --colors"},
+        {{"--fragment=yes", "p.bmp"}, "--fragment takes no value"},
+        {{"--email=yes", "p.bmp"}, "--email takes no value"},
+        {{"--alt"}, "--alt needs a value"},
+        {{"--alt", "p.bmp"}, "no picture given"},
+    };
+    for (const auto& [options, message] : cases) {
+        std::vector<const char*> arguments{"quiltor-convert"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const cli::Command command = cli::ParseArguments(arguments);
+        std::string given;
+        for (const char* option : options) {
+            given += std::string(option) + " ";
+        }
+        EXPECT_EQ(command.action, cli::Command::Action::Usage) << given;
+        EXPECT_EQ(command.error, message) << given;
     }
 }
 
