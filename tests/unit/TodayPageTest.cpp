@@ -129,16 +129,35 @@ TEST_F(Today, FragmentTitleAndTheWindowsPage) {
         ASSERT_EQ(Run({"--fragment", "--alt", alt, "-o", page, picture}), 0);
         EXPECT_EQ(Read(page), table(role)) << alt;
     }
-    // The window's settings make the window's page.
-    for (const std::vector<std::string>& options : {std::vector<std::string>{"--classic"},
-                                                    {"--fill", "x"},
-                                                    {"--browser", "2"},
-                                                    {"--top-row", "t"},
-                                                    {"--pixel-exact"}}) {
+    // The window's settings make the window's page, each as it sets it.
+    ASSERT_EQ(Run({"--classic", "-o", page, picture}), 0);
+    const std::string classic = Read(page);
+    ASSERT_EQ(classic.rfind("<HTML>\r\n", 0), 0u);
+    const std::string cell = "  <TD BGCOLOR=\"#FF0000\"></TD>\r\n";
+    const std::string tableLine = "CELLSPACING=0 WIDTH=1>\r\n";
+    ASSERT_NE(classic.find(tableLine + " <TR>\r\n" + cell), std::string::npos) << classic;
+    const std::string onePixel = "<div style=\"width:1px;height:1px\"></div>";
+    const auto replaced = [&classic](const std::string& what, const std::string& with) {
+        std::string page = classic;
+        return page.replace(page.find(what), what.size(), with);
+    };
+    const std::pair<std::vector<std::string>, std::string> windowPages[] = {
+        // Neither the browser "IE 4.0" nor a top-row text alone adds a top row.
+        {{"--browser", "2"}, classic},
+        {{"--top-row", "t"}, classic},
+        {{"--fill", "x"}, replaced(cell, "  <TD BGCOLOR=\"#FF0000\">x</TD>\r\n")},
+        {{"--browser", "1", "--top-row", "t"},
+         replaced(tableLine, tableLine + " <TR>\r\n  <TD>t</TD>\r\n </TR>\r\n")},
+        {{"--pixel-exact"},
+         replaced(tableLine + " <TR>\r\n" + cell,
+                  tableLine + " <TR>\r\n  <TD>" + onePixel + "</TD>\r\n </TR>\r\n <TR>\r\n" +
+                      "  <TD BGCOLOR=\"#FF0000\">" + onePixel + "</TD>\r\n")},
+    };
+    for (const auto& [options, expected] : windowPages) {
         std::vector<std::string> arguments = options;
         arguments.insert(arguments.end(), {"-o", page, picture});
         ASSERT_EQ(Run(arguments), 0);
-        EXPECT_EQ(Read(page).substr(0, 8), "<HTML>\r\n") << options[0];
+        EXPECT_EQ(Read(page), expected) << options[0];
     }
 }
 
