@@ -42,9 +42,13 @@ read -r screen_width screen_height < <(xdotool getdisplaygeometry)
 home="$work/home"
 mkdir -p "$home" "$work/runtime"
 chmod 700 "$work/runtime"
+# A session bus that is not there: without one named, libdbus would autolaunch one where
+# dbus-x11 is installed, which writes ~/.dbus in the program's home as if the program had.
 run_quiltor() {
     (cd "$work" && exec env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME \
-        HOME="$home" XDG_RUNTIME_DIR="$work/runtime" "$bin/quiltor") >>"$work/quiltor.log" 2>&1 &
+        HOME="$home" XDG_RUNTIME_DIR="$work/runtime" \
+        DBUS_SESSION_BUS_ADDRESS="unix:path=$work/runtime/no-session-bus" \
+        "$bin/quiltor") >>"$work/quiltor.log" 2>&1 &
     quiltor=$!
     pids+=($quiltor)
 }
