@@ -413,6 +413,17 @@ TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
                         "can need)\n");
 }
 
+// In a child: becomes the converter with arguments; 99 when it cannot.
+int ExecConverter(std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(QUILTOR_CONVERT)};
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    ::execv(QUILTOR_CONVERT, argv.data());
+    return 99;
+}
+
 // The converter's exit status for arguments, run with limit descriptors in all, its standard
 // error written to errors.
 int ConvertWithDescriptors(rlim_t limit, std::vector<std::string> arguments,
@@ -423,13 +434,7 @@ int ConvertWithDescriptors(rlim_t limit, std::vector<std::string> arguments,
         ::close_range(3, ~0U, 0);
         const rlimit descriptors{limit, limit};
         ::setrlimit(RLIMIT_NOFILE, &descriptors);
-        std::vector<char*> argv{const_cast<char*>(QUILTOR_CONVERT)};
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        ::execv(QUILTOR_CONVERT, argv.data());
-        return 99;
+        return ExecConverter(arguments);
     });
 }
 
@@ -477,13 +482,7 @@ int ConvertWithStreams(std::vector<std::string> arguments, const Stream (&stream
         }
         ::close_range(3, ~0U, 0);
         ::alarm(60);
-        std::vector<char*> argv{const_cast<char*>(QUILTOR_CONVERT)};
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        ::execv(QUILTOR_CONVERT, argv.data());
-        return 99;
+        return ExecConverter(arguments);
     });
 }
 
