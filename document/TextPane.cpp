@@ -146,12 +146,12 @@ void TextPane::LinesView::LoadFromFile(const std::string& name) {
     pane_.editor_->SetText(text);
 }
 
-void TextPane::LinesView::SaveToFile(const std::string& name) {
-    // A document a person has edited is worth the wait for the disk.
-    AtomicFile file(name, Durability::Synced);
+void TextPane::LinesView::SaveToFile(const std::string& name, Durability durability) {
+    AtomicFile file(name, durability);
     if (pane_.plainText_) {
-        pane_.editor_->WriteTo(file, pane_.savedAsUtf8_ ? TableEditor::Saved::AsUtf8
-                                                        : TableEditor::Saved::AsDocumentText);
+        pane_.editor_->WriteTo(file, pane_.HeldPage() == Page::Today
+                                         ? TableEditor::Saved::AsUtf8
+                                         : TableEditor::Saved::AsDocumentText);
     } else {
         pane_.about_->WriteTo(file);
     }
@@ -215,6 +215,9 @@ bool TextPane::IsEmpty() const {
 }
 
 void TextPane::SetText(std::string_view text) {
+    if (text.empty()) {
+        heldPage_ = Page::None;
+    }
     if (plainText_) {
         editor_->SetText(text);
     } else {
@@ -224,6 +227,26 @@ void TextPane::SetText(std::string_view text) {
 
 void TextPane::Clear() {
     SetText("");
+}
+
+TextPane::Page TextPane::HeldPage() {
+    if (heldPage_ != Page::None && IsEmpty()) {
+        heldPage_ = Page::None;
+    }
+    return heldPage_;
+}
+
+void TextPane::StartPage(Page page) {
+    const Page held = HeldPage();
+    if (held == Page::Today && page == Page::Window) {
+        throw Error("A page in windows-1252 cannot go below a page for today, which is UTF-8. "
+                    "Clear the table first.");
+    }
+    if (held == Page::Window && page == Page::Today) {
+        throw Error("A page for today, which is UTF-8, cannot go below a page in windows-1252. "
+                    "Clear the table first.");
+    }
+    heldPage_ = page;
 }
 
 void TextPane::EnterTableMode() {

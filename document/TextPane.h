@@ -2,6 +2,7 @@
 
 #include "document/LineStats.h"
 #include "document/TableEditor.h"
+#include "platform/AtomicFile.h"
 
 #include <QFont>
 #include <QWidget>
@@ -41,8 +42,9 @@ public:
         void LoadFromFile(const std::string& name);
         // Writes the content: 8-bit text with CR LF line breaks when PlainText is true (or UTF-8
         // as held, after SetSavedAsUtf8), RTF otherwise. Raises "Cannot create file %s" or "Failed
-        // to Save Stream"; a failed save leaves an earlier file of that name as it was.
-        void SaveToFile(const std::string& name);
+        // to Save Stream"; a failed save leaves an earlier file of that name as it was. A
+        // document the user keeps is synced to the disk before it replaces one.
+        void SaveToFile(const std::string& name, Durability durability = Durability::Synced);
 
     private:
         friend class TextPane;
@@ -71,9 +73,14 @@ public:
     void SetPlainText(bool plain);
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly);
-    // Whether plain text is saved as UTF-8 with LF line breaks, as the page for today is, rather
-    // than as the window's page is.
-    void SetSavedAsUtf8(bool utf8) { savedAsUtf8_ = utf8; }
+    // The kind of page the pane holds, which decides how its text is saved: the page for today
+    // as UTF-8 with LF line breaks, anything else as the window's page is. A cleared pane, or one
+    // found empty, holds none.
+    enum class Page { None, Window, Today };
+    Page HeldPage();
+    // Before a page is written below what the pane holds: refused with a message naming both
+    // where the pane holds a page of the other kind, whose saved text could not be right for both.
+    void StartPage(Page page);
 
     std::string Text(); // the whole content, UTF-8, line breaks as they are held
     bool IsEmpty() const;
@@ -109,7 +116,7 @@ private:
     QAction* findAction_ = nullptr;
     bool plainText_ = false;
     bool readOnly_ = true;
-    bool savedAsUtf8_ = false;
+    Page heldPage_ = Page::None;
     QFont defaultFont_;
 };
 

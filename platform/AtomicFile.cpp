@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "platform/ThrowawayFolder.h"
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +32,7 @@ extern "C" void RemoveTemporaryAndExit(int signal) {
     if (const char* path = temporaryPath.load(std::memory_order_acquire)) {
         ::unlink(path);
     }
+    RemoveThrowawayFolderNow();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }

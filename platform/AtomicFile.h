@@ -50,9 +50,9 @@ private:
 void WriteAll(int fd, std::string_view data);
 
 // For both programs: SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary file being
-// written before the program ends (a signal ignored when the program started stays ignored, as
-// under nohup); a write past the file-size limit (ulimit -f) or to a pipe nobody reads any more
-// fails as any failed write does instead of ending the program.
+// written, and the throwaway folder, before the program ends (a signal ignored when the program
+// started stays ignored, as under nohup); a write past the file-size limit (ulimit -f) or to a
+// pipe nobody reads any more fails as any failed write does instead of ending the program.
 void SetUpSignalsForSaving();
 
 } // namespace quiltor

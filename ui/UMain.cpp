@@ -4,6 +4,9 @@
 #include "document/FileInfo.h"
 #include "document/TextPane.h"
 #include "picture/formats/PictureFormats.h"
+#include "platform/AtomicFile.h"
+#include "platform/Error.h"
+#include "ui/BrowserPages.h"
 #include "ui/TodayPageDialog.h"
 #include "ui/UFormVeld.h"
 #include "ui/WindowTableTarget.h"
@@ -19,7 +22,6 @@
 
 #include <QAction>
 #include <QDesktopServices>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -41,7 +43,8 @@ constexpr int kHeightPanel = 3;
 } // namespace
 
 TMainForm::TMainForm(SharedSettings& settings)
-    : settings_(settings), openInBrowser_(&QDesktopServices::openUrl) {
+    : settings_(settings), openInBrowser_(&QDesktopServices::openUrl),
+      browserPages_(std::make_unique<BrowserPages>()) {
     setWindowTitle(QStringLiteral("Quiltor Converter V1.1"));
     setFont(FormFont());
     CreateMenus();
@@ -240,15 +243,12 @@ void TMainForm::PageForToday1Click() {
 }
 
 void TMainForm::ShowInBrowser1Click() {
-    if (!browserPages_) {
-        browserPages_ = std::make_unique<QTemporaryDir>();
+    const std::string page = browserPages_->PageFor(settings_.SourceFile);
+    // A page to look at now, made again at will: not worth waiting for the disk.
+    MHTML->Lines().SaveToFile(page, Durability::Quick);
+    if (!openInBrowser_(QUrl::fromLocalFile(QString::fromStdString(page)))) {
+        throw Error("Cannot start a browser to show " + page + ".");
     }
-    const QString name = settings_.SourceFile.empty()
-                             ? QStringLiteral("page")
-                             : QFileInfo(QString::fromStdString(settings_.SourceFile)).baseName();
-    const QString page = browserPages_->filePath(name + QStringLiteral(".html"));
-    MHTML->Lines().SaveToFile(page.toStdString());
-    openInBrowser_(QUrl::fromLocalFile(page));
 }
 
 void TMainForm::Fileinfo1Click() {
@@ -289,14 +289,14 @@ void TMainForm::MakeTodayPage() {
     WindowTodayTarget target(*ImgInput, *MHTML, *StatusBar, *Save1);
     conversion::TodaySettings page = settings_.Today.page;
     page.name = settings_.SourceFile;
-    MHTML->SetSavedAsUtf8(true);
+    MHTML->StartPage(document::TextPane::Page::Today);
     RunWriting([&] { conversion::WriteShapedTodayPage(target, page, settings_.Today.shaping); });
 }
 
 void TMainForm::RunWriter(void (*writer)(conversion::TableTarget&,
                                          const conversion::ConversionSettings&)) {
     WindowTableTarget target(*ImgInput, *MHTML, *StatusBar, *Save1, *settings_.FormVeld->EdtNC);
-    MHTML->SetSavedAsUtf8(false);
+    MHTML->StartPage(document::TextPane::Page::Window);
     RunWriting([&] { writer(target, Settings()); });
 }
 

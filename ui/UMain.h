@@ -5,7 +5,6 @@
 
 #include <QKeySequence>
 #include <QMainWindow>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -30,6 +29,7 @@ class TextPane;
 
 namespace quiltor::ui {
 
+class BrowserPages;
 class TodayPageDialog;
 
 // The main window: the picture on the left, the HTML on the right, the counters below and the
@@ -121,7 +121,7 @@ private:
 
     std::function<bool(const QUrl&)> openInBrowser_;
     // Pages shown in the browser lie here until the program ends.
-    std::unique_ptr<QTemporaryDir> browserPages_;
+    std::unique_ptr<BrowserPages> browserPages_;
 };
 
 } // namespace quiltor::ui
