@@ -70,6 +70,11 @@ private:
 
 } // namespace
 
+std::int64_t ShapedPixels(int width, int height, const PageShaping& shaping) {
+    const auto [shapedWidth, shapedHeight] = ResampledSize(width, height, shaping);
+    return std::int64_t{shapedWidth} * shapedHeight;
+}
+
 ShapedPage WriteShapedTodayPage(SavedTextTarget& target, const TodaySettings& settings,
                                 const PageShaping& shaping) {
     JobPicture original(target);

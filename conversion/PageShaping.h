@@ -27,6 +27,10 @@ struct ShapedPage {
     int colours = 0; // how many the page shows; counted only for a budget
 };
 
+// The pixels a picture of width x height has once resampled as the shaping asks, which the time
+// its page takes goes by. Raises when they pass the pixel limit.
+std::int64_t ShapedPixels(int width, int height, const PageShaping& shaping);
+
 // Shapes the target's picture and writes its page for today to the target, once. With a budget,
 // the largest picture of the same aspect (and the colours asked) whose page fits is found by
 // counting the bytes of the pages it would make; raises quiltor::Error saying the smallest page

@@ -31,9 +31,9 @@ enum SizeKinds { kAsItIs, kWidth, kScale };
 enum BudgetKinds { kNoBudget, kEmail, kOtherBudget };
 constexpr int kEmailBytes = 92'160;
 constexpr int kAllColours = 1;
-// Pages of pictures up to this many pixels are counted as the choice changes, within a fifth of a
-// second (a photo of 1 Mi pixels: 0.17 s); fewer when colours are brought down, which takes
-// longer. Larger ones on demand.
+// Pages of pictures up to this many pixels, as they are and as shaped, are counted as the choice
+// changes, within a fifth of a second (a photo of 1 Mi pixels: 0.17 s); fewer when colours are
+// brought down, which takes longer. Larger ones on demand.
 constexpr std::int64_t kCountedAtOnce = std::int64_t{1} << 20;
 constexpr std::int64_t kCountedAtOnceWithColours = std::int64_t{1} << 18;
 
@@ -209,10 +209,21 @@ void TodayPageDialog::UpdateStates() {
     Dither->setEnabled(Colours->value() != kAllColours);
     Budget->setVisible(BudgetKind->currentIndex() == kOtherBudget);
     AltText->setEnabled(!Decoration->isChecked());
+    ShowPageSize(CountedAtOnce());
+}
+
+bool TodayPageDialog::CountedAtOnce() const {
     const Picture& picture = picture_.GetPicture();
-    const std::int64_t pixels = std::int64_t{picture.Width()} * picture.Height();
-    ShowPageSize(pixels <=
-                 (Colours->value() == kAllColours ? kCountedAtOnce : kCountedAtOnceWithColours));
+    const std::int64_t most =
+        Colours->value() == kAllColours ? kCountedAtOnce : kCountedAtOnceWithColours;
+    if (std::int64_t{picture.Width()} * picture.Height() > most) {
+        return false;
+    }
+    try {
+        return conversion::ShapedPixels(picture.Width(), picture.Height(), Shown().shaping) <= most;
+    } catch (const Error&) {
+        return true; // at once: the count says why there is no page
+    }
 }
 
 // The size of the page the choice makes of the open picture, or how to have it counted.

@@ -61,6 +61,7 @@ private:
     void Show(const TodayChoice& choice);
     void ShowControls(const TodayChoice& choice);
     void UpdateStates();
+    bool CountedAtOnce() const;
     void ShowPageSize(bool counting);
 
     SharedSettings& settings_;

@@ -78,7 +78,7 @@ TEST_F(PaneMatchesConverter, SameBytesForThePageForToday) {
         SCOPED_TRACE(fragment);
         document::TextPane pane;
         pane.EnterTableMode();
-        pane.SetSavedAsUtf8(true);
+        pane.StartPage(document::TextPane::Page::Today);
         ImageControl image;
         image.LoadFromFile(named);
         StatusPanels panels;

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
+#include <Qsci/qsciscintilla.h>
 #include <cmath>
 #include <cstdio>
 
@@ -80,15 +82,17 @@ TEST_F(TodayPageWindow, ThePageEqualsTheConvertersAndItsShownSize) {
         const char* name;
         std::function<void(ui::TodayPageDialog&)> set;
         std::vector<std::string> options;
+        std::string size; // as the dialog shows it
     };
     const Case cases[] = {
-        {"on", [](ui::TodayPageDialog&) {}, {}},
+        {"on", [](ui::TodayPageDialog&) {}, {}, "73,698 bytes"},
         {"fragment-runs",
          [](ui::TodayPageDialog& d) {
              d.Fragment->setChecked(true);
              d.Merge->setChecked(false);
          },
-         {"--fragment", "--no-merge"}},
+         {"--fragment", "--no-merge"},
+         "73,568 bytes"},
         {"width-colours-cells",
          [](ui::TodayPageDialog& d) {
              d.SizeKind->setCurrentIndex(1);
@@ -97,33 +101,39 @@ TEST_F(TodayPageWindow, ThePageEqualsTheConvertersAndItsShownSize) {
              d.Dither->setChecked(true);
              d.Cell->setValue(3);
          },
-         {"--width", "31", "--colors", "8", "--dither", "--cell", "3"}},
+         {"--width", "31", "--colors", "8", "--dither", "--cell", "3"},
+         "7,449 bytes"},
         {"scale",
          [](ui::TodayPageDialog& d) { d.SizeKind->setCurrentIndex(2), d.Scale->setValue(0.5); },
-         {"--scale", "0.5"}},
+         {"--scale", "0.5"},
+         "20,985 bytes"},
         {"email",
          [](ui::TodayPageDialog& d) {
              d.Fragment->setChecked(true);
              d.BudgetKind->setCurrentIndex(1);
          },
-         {"--email"}},
+         {"--email"},
+         "73,568 bytes"},
         {"budget",
          [](ui::TodayPageDialog& d) {
              d.BudgetKind->setCurrentIndex(2);
              d.Budget->setValue(9000);
          },
-         {"--max-bytes", "9000"}},
+         {"--max-bytes", "9000"},
+         "8,473 bytes"},
         {"alternative-text",
          [](ui::TodayPageDialog& d) { d.AltText->setText(QStringLiteral("Waves in a café")); },
-         {"--alt", "Waves in a café"}},
+         {"--alt", "Waves in a café"},
+         "73,705 bytes"},
         {"decoration",
          [](ui::TodayPageDialog& d) {
              d.AltText->setText(QStringLiteral("ignored"));
              d.Decoration->setChecked(true);
          },
-         {"--alt", ""}},
+         {"--alt", ""},
+         "73,684 bytes"},
     };
-    for (const auto& [name, set, options] : cases) {
+    for (const auto& [name, set, options, size] : cases) {
         SCOPED_TRACE(name);
         const std::string shown = SetPageForToday([&](ui::TodayPageDialog& d) {
             d.On->setChecked(true);
@@ -142,10 +152,11 @@ TEST_F(TodayPageWindow, ThePageEqualsTheConvertersAndItsShownSize) {
         CreateTable();
         const std::string saved = SavedPage();
         EXPECT_EQ(saved, ConvertersPage(picture, options));
-        EXPECT_EQ(shown, QLocale(QLocale::English)
-                                 .toString(static_cast<qulonglong>(saved.size()))
-                                 .toStdString() +
-                             " bytes");
+        // The label as the user reads it, and the bytes it counts are the page's.
+        EXPECT_EQ(shown, size);
+        std::string digits = shown.substr(0, shown.find(' '));
+        std::erase(digits, ',');
+        EXPECT_EQ(digits, std::to_string(saved.size()));
     }
 }
 
@@ -208,6 +219,24 @@ TEST_F(TodayPageWindow, ALargePictureIsCountedOnDemand) {
     });
 }
 
+TEST_F(TodayPageWindow, ASmallPictureEnlargedIsCountedOnDemand) {
+    Start();
+    test::PngPicture small{.width = 1000, .height = 1000, .colourType = PNG_COLOR_TYPE_GRAY};
+    small.samples.assign(1000u * 1000u, 90);
+    Open(Write("small.png", small.Encode()));
+    SetPageForToday([](ui::TodayPageDialog& d) {
+        d.SizeKind->setCurrentIndex(0);
+        EXPECT_TRUE(d.PageSize->text().endsWith(" bytes")) << d.PageSize->text().toStdString();
+        // Four times the pixels: its page is not counted at every change.
+        d.SizeKind->setCurrentIndex(2);
+        d.Scale->setValue(2);
+        EXPECT_EQ(d.PageSize->text(), "Not counted yet");
+        EXPECT_TRUE(d.Count->isEnabled());
+        d.Scale->setValue(0.5);
+        EXPECT_TRUE(d.PageSize->text().endsWith(" bytes")) << d.PageSize->text().toStdString();
+    });
+}
+
 TEST_F(TodayPageWindow, ShowInBrowserHandsTheBrowserThePageUntilTheProgramEnds) {
     Start();
     EXPECT_FALSE(Main().ShowInBrowser1->isEnabled());
@@ -231,6 +260,84 @@ TEST_F(TodayPageWindow, ShowInBrowserHandsTheBrowserThePageUntilTheProgramEnds) 
     EndProgram();
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(fs::exists(fs::path(file).parent_path()));
+}
+
+// How the pane's text is saved belongs to the page it holds: a page of the other kind is not
+// written below it, and text that is no page any more is saved as the window's page is.
+TEST_F(TodayPageWindow, ThePagesOfTheTwoKindsNeverShareThePane) {
+    Start();
+    Open(Suite("rgb24.bmp"));
+    const auto setToday = [&](bool on) {
+        SetPageForToday([on](ui::TodayPageDialog& d) { d.On->setChecked(on); });
+    };
+    // Letters beyond ASCII as a keyboard sends them: keys of no code, with their text.
+    const auto type = [&](const QString& text) {
+        for (const QChar letter : text) {
+            QTest::sendKeyEvent(QTest::Click, Main().MHTML->Editor(), Qt::Key_unknown,
+                                QString(letter), Qt::NoModifier);
+        }
+    };
+    setToday(true);
+    Main().MHTML->Clear();
+    CreateTable();
+    const std::string today = SavedPage();
+    setToday(false);
+    EXPECT_EQ(Refused([&] { CreateTable(QMessageBox::No); }),
+              "A page in windows-1252 cannot go below a page for today, which is UTF-8. Clear the "
+              "table first.");
+    EXPECT_EQ(SavedPage(), today);
+    CreateTable(QMessageBox::Yes);
+    const std::string window = SavedPage();
+    EXPECT_EQ(window.rfind("<HTML>\r\n", 0), 0u);
+    setToday(true);
+    EXPECT_EQ(Refused([&] { CreateTable(QMessageBox::No); }),
+              "A page for today, which is UTF-8, cannot go below a page in windows-1252. Clear "
+              "the table first.");
+    EXPECT_EQ(SavedPage(), window);
+    // Pages of one kind go on below each other, as they always have.
+    CreateTable(QMessageBox::Yes);
+    CreateTable(QMessageBox::No);
+    EXPECT_EQ(SavedPage(), today + today);
+
+    // Cleared, the pane holds what the user types next, saved as the window saves.
+    Main().ClearHTMLcode1->trigger();
+    type(QStringLiteral("caf\u00e9"));
+    Main().MHTML->Editor()->SendScintilla(QsciScintilla::SCI_NEWLINE);
+    EXPECT_EQ(SavedPage(), "caf\xE9\r\n");
+}
+
+TEST_F(TodayPageWindow, EachPictureShownInTheBrowserHasAPageOfItsOwn) {
+    const std::string tmpdir = (dir_ / "tmp").string();
+    fs::create_directory(tmpdir);
+    const QByteArray before = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QByteArray::fromStdString(tmpdir));
+    Start();
+    std::vector<std::string> shown;
+    bool opens = true;
+    Main().SetBrowserOpener([&](const QUrl& url) {
+        shown.push_back(fs::path(url.toLocalFile().toStdString()).filename().string());
+        return opens;
+    });
+    fs::create_directory(dir_ / "other");
+    const std::string bitmap = Read(Suite("rgb24.bmp"));
+    for (const std::string name : {"a.v1.bmp", "a.v2.bmp", "other/a.v1.bmp", ".bmp", "a.v1.bmp"}) {
+        Open(Write(name, bitmap));
+        Main().MHTML->Clear();
+        CreateTable();
+        Main().ShowInBrowser1->trigger();
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"a.v1.html", "a.v2.html", "a.v1-2.html", "page.html",
+                                               "a.v1.html"}));
+    // Where no browser starts, the user is told, and the page is there to open by hand.
+    opens = false;
+    const std::string refusal = Refused([&] { Main().ShowInBrowser1->trigger(); });
+    const fs::path folder = fs::path(refusal.substr(refusal.find(tmpdir))).parent_path();
+    EXPECT_EQ(refusal, "Cannot start a browser to show " + (folder / "a.v1.html").string() + ".");
+    EXPECT_EQ(folder.parent_path(), fs::path(tmpdir));
+    EXPECT_EQ(Read((folder / "a.v1.html").string()), SavedPage());
+    EndProgram();
+    EXPECT_TRUE(fs::is_empty(tmpdir));
+    before.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", before);
 }
 
 } // namespace
