@@ -70,8 +70,12 @@ def activate(title):
     subprocess.run(["xdotool", "windowactivate", "--sync", xid], check=True)
 
 
+QUIET = 1.0  # seconds without a further event after the one wanted, before the hearing ends
+
+
 class Events:
-    """Events of the given kinds, collected while an action runs, until one matches."""
+    """Events of the given kinds, collected while an action runs: until one matches, and then
+    until none has come for a quiet period, so that a duplicate told later is heard too."""
 
     def __init__(self, *kinds):
         self.kinds = kinds
@@ -79,21 +83,31 @@ class Events:
 
     def during(self, action, wanted, description):
         loop = GLib.MainLoop()
+        quiet = []  # the pending end of the quiet period, once the wanted event has come
+
+        def end_quiet_period():
+            quiet.clear()
+            loop.quit()
+            return False
 
         def heard(event):
             self.seen.append(event)
-            if wanted(event):
-                loop.quit()
+            matched = bool(quiet)
+            if quiet:
+                GLib.source_remove(quiet.pop())
+            if matched or wanted(event):
+                quiet.append(GLib.timeout_add(int(QUIET * 1000), end_quiet_period))
 
         for kind in self.kinds:
             pyatspi.Registry.registerEventListener(heard, kind)
         GLib.idle_add(lambda: action() and False)
-        GLib.timeout_add_seconds(WAIT, loop.quit)
+        deadline = GLib.timeout_add_seconds(WAIT, loop.quit)
         loop.run()
+        GLib.source_remove(deadline)
+        if quiet:
+            GLib.source_remove(quiet.pop())
         for kind in self.kinds:
             pyatspi.Registry.deregisterEventListener(heard, kind)
         if not any(wanted(event) for event in self.seen):
             fail(description + ": heard " + repr([(e.type, e.detail1, e.any_data)
                                                   for e in self.seen]))
-
-

@@ -35,7 +35,6 @@ fail() {
 # shellcheck source=VirtualDisplay.sh
 source "$(dirname "$0")/VirtualDisplay.sh"
 start_virtual_display
-sleep 0.5
 read -r screen_width screen_height < <(xdotool getdisplaygeometry)
 
 # The program runs with a home folder of its own, which must stay empty.
@@ -69,10 +68,14 @@ gone() {
     done
     fail "window '$1' stays"
 }
-# Fails when the window of this title goes away within a moment.
+# Returns once the program of this window has handled every key sent before.
+fence() {
+    "$bin/quiltor_screen_probe" fence "$1" || fail "the program did not answer a ping"
+}
+# Fails when the window of this id and title closed on the keys sent before.
 stays() {
-    sleep 0.5
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || fail "window '$1' closed: $2"
+    fence "$1"
+    xdotool search --onlyvisible --name "^$2\$" >/dev/null 2>&1 || fail "window '$2' closed: $3"
 }
 # A window's frame as the window manager draws it: left, top, width and height.
 frame_of() {
@@ -82,6 +85,27 @@ frame_of() {
         END {print x, y, w, h}')
     IFS=', ' read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //')
     echo $((x - left)) $((y - top)) $((width + left + right)) $((height + top + bottom))
+}
+# Waits until the window manager has framed the window.
+framed() {
+    for _ in $(seq 600); do
+        xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && return 0
+        sleep 0.1
+    done
+    fail "the window $1 was never framed"
+}
+# Waits until the window's frame has left this place, and the program has seen it.
+moved_from() {
+    local x y
+    for _ in $(seq 600); do
+        read -r x y _ _ < <(frame_of "$1")
+        if [ "$x.$y" != "$2.$3" ]; then
+            fence "$1"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "the window stays at $2,$3"
 }
 # Fails unless the frame stands at the centre of the screen, a pixel either way.
 centred() {
@@ -104,10 +128,11 @@ keys() {
 }
 # Types a path into the file dialog shown, replacing the name it suggests.
 choose() {
-    shown "$1" >/dev/null
+    local dialog
+    dialog=$(shown "$1")
     keys ctrl+a
     xdotool type --delay 10 "$2"
-    sleep 0.3
+    fence "$dialog"
     keys Return
     gone "$1"
 }
@@ -145,7 +170,8 @@ cp "$bin/quiltor.rtf" "$work/"
 for start in $(seq 20); do
     run_quiltor
     main=$(shown "Quiltor Converter V1.1")
-    sleep 0.3
+    framed "$main"
+    fence "$main"
     read -r _ _ width height < <(frame_of "$main")
     [ "$width.$height" = "544.375" ] || fail "start $start: the frame is $width x $height"
     centred "$main" "start $start: the window"
@@ -163,20 +189,19 @@ for start in $(seq 20); do
     fi
 done
 # A move the user makes sticks.
+read -r centre_x centre_y _ _ < <(frame_of "$main")
 xdotool windowmove "$main" 100 80
-sleep 1
+moved_from "$main" "$centre_x" "$centre_y"
 read -r x y _ _ < <(frame_of "$main")
-[ "$x.$y" != "$(((screen_width - 544) / 2)).$(((screen_height - 375) / 2))" ] ||
-    fail "the window went back to the centre after a move"
+[ "$x.$y" != "$centre_x.$centre_y" ] || fail "the window went back to the centre after a move"
 xdotool windowmove "$main" 368 324
-sleep 0.5
+moved_from "$main" "$x" "$y"
 
 # At start the keys go to the about document: Page Down scrolls it.
 "$bin/quiltor_screen_probe" save "$work/before.png"
 keys Next
-sleep 0.5
-"$bin/quiltor_screen_probe" save "$work/after.png"
-cmp -s "$work/before.png" "$work/after.png" && fail "Page Down did not scroll the about document"
+"$bin/quiltor_screen_probe" changed "$work/before.png" ||
+    fail "Page Down did not scroll the about document"
 
 # Start-up settings: a run-length table without fill text or top row. The keys go to the table
 # once it is written: what is typed goes below it and is saved as it stands, without a line
@@ -206,15 +231,15 @@ options=$(shown "Enter Table field input")
 centred "$options" "the options dialog"
 xdotool type --delay 10 "x"
 keys Return
-stays "Enter Table field input" "Enter in the fill edit"
+stays "$options" "Enter Table field input" "Enter in the fill edit"
 xdotool windowminimize --sync "$options"
-sleep 0.3
+fence "$options"
 xdotool windowactivate --sync "$options"
-sleep 0.3
+fence "$options"
 keys Tab Down Tab Tab ctrl+a
 xdotool type --delay 10 "tt"
 keys Return
-stays "Enter Table field input" "Enter in the top-row edit"
+stays "$options" "Enter Table field input" "Enter in the top-row edit"
 keys shift+Tab Return
 gone "Enter Table field input"
 keys alt+o c
@@ -287,19 +312,22 @@ written "$work/window-today.html"
 cmp "$work/window-today.html" "$work/convert-today.html" || fail "the page for today differs"
 today
 
-# A table that takes a while: while it is written, the question's box no longer shows where it
-# stood over the picture (random pixels, none of the box's grey).
+# A table that takes a while: while it is written, as its counters in the status bar move, the
+# question's box no longer shows where it stood over the picture (random pixels, none of the
+# box's grey).
 noise_bitmap 1500 1500 "$work/noise.bmp"
 keys ctrl+o
 choose Open "$work/noise.bmp"
 keys F5
 confirm=$(shown Confirm)
 read -r box_x box_y _ box_height < <(frame_of "$confirm")
+read -r main_x main_y main_width main_height < <(xwininfo -id "$main" | awk '
+    /Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} /Width:/ {w = $2}
+    /Height:/ {h = $2} END {print x, y, w, h}')
 keys Return
-sleep 0.2
-ghost=$("$bin/quiltor_screen_probe" share "$box_x" $((box_y + box_height / 4)) 8 \
-    $((box_height / 2)) efefef)
-[ "$ghost" -lt 50 ] || fail "the question's box stays on the window while the table is written"
+"$bin/quiltor_screen_probe" clear-while-busy "$box_x" $((box_y + box_height / 4)) 8 \
+    $((box_height / 2)) efefef "$main_x" $((main_y + main_height - 18)) "$main_width" 18 ||
+    fail "the question's box stays on the window while the table is written"
 idle
 
 

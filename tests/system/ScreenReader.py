@@ -33,7 +33,16 @@ activate("Quiltor Converter V1.1")
 keys("F5")
 page = until(lambda: find(frame, "text", "HTML page"), "the HTML page")
 text = page.queryText()
-until(lambda: text.characterCount > 1000, "the table's text")
+
+
+def whole_page():
+    """The pane's text once the table is written to its last line."""
+    count = text.characterCount
+    return count > 1000 and text.getText(count - 20, count).rstrip().endswith("</HTML>")
+
+
+until(whole_page, "the table's last line")
+first_table = text.getText(0, text.characterCount)
 states = page.getState()
 if not states.contains(pyatspi.STATE_EDITABLE) or not states.contains(pyatspi.STATE_MULTI_LINE):
     fail("the page is not an editable multi-line text")
@@ -71,12 +80,17 @@ erased.during(lambda: keys("BackSpace"),
               "the letter erased")
 
 # Lines Create Table writes are not told one by one: a second table, then a letter typed, whose
-# event comes after any the table would have made.
+# event comes after any the table would have made. A letter typed at the end first tells the
+# second table, the first again, from the first with the letter.
+keys("ctrl+End", "z")
+until(lambda: text.characterCount == len(first_table) + 1, "the letter z at the end")
+
+
 def second_table_then_a_letter():
     keys("F5")
     until(lambda: find(app, "dialog", "Confirm") or find(app, "alert"), "the clearing question")
     keys("Return")
-    until(lambda: text.characterCount > 1000, "the second table")
+    until(lambda: text.characterCount == len(first_table) and whole_page(), "the second table")
     keys("ctrl+Home", "y")
 
 

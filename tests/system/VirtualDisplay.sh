@@ -31,5 +31,12 @@ start_virtual_display() {
     mkdir -p "$work/manager-home"
     HOME="$work/manager-home" XDG_CACHE_HOME="$work/manager-home/.cache" \
         XDG_CONFIG_HOME="$work/manager-home/.config" openbox >"$work/openbox.log" 2>&1 &
-    pids+=($!)
+    local manager=$!
+    pids+=("$manager")
+    # The window manager manages once it names its check window on the root.
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        kill -0 "$manager" 2>/dev/null || fail "the window manager ended: $(cat "$work/openbox.log")"
+        [ "$SECONDS" -lt "$deadline" ] || fail "the window manager did not start in 60 s"
+        sleep 0.05
+    done
 }

@@ -346,13 +346,13 @@ TEST_F(MainWindow, AnEmptiedPaneShowsNoScrollBars) {
     Open(Suite("pal8.bmp"));
     CreateTable();
     QsciScintilla& editor = *Main().MHTML->Editor();
-    QTRY_VERIFY(editor.horizontalScrollBar()->isVisible());
+    // QTRY_VERIFY reports to QTest, which GoogleTest never hears: wait with a deadline instead.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.horizontalScrollBar()->isVisible(); }));
     EXPECT_TRUE(editor.verticalScrollBar()->isVisible());
 
     Main().ClearHTMLcode1->trigger();
-    QTest::qWait(50);
-    EXPECT_FALSE(editor.horizontalScrollBar()->isVisible());
-    EXPECT_FALSE(editor.verticalScrollBar()->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor.horizontalScrollBar()->isVisible(); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor.verticalScrollBar()->isVisible(); }));
 }
 
 TEST_F(MainWindow, AboutAsksBeforeItReplacesATable) {
