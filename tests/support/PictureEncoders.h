@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 namespace quiltor::test {
 
@@ -120,6 +121,42 @@ inline std::string EncodeWebpLossless(int width, int height,
     const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &output);
     std::string file(reinterpret_cast<const char*>(output), size);
     WebPFree(output);
+    return file;
+}
+
+// An animated WebP of lossless frames, each the whole canvas in RGBA, shown 100 ms apart.
+inline std::string EncodeWebpAnimation(int width, int height,
+                                       const std::vector<std::vector<std::uint8_t>>& frames) {
+    WebPAnimEncoderOptions options;
+    WebPConfig config;
+    if (!WebPAnimEncoderOptionsInit(&options) || !WebPConfigInit(&config)) {
+        std::abort();
+    }
+    config.lossless = 1;
+    WebPAnimEncoder* encoder = WebPAnimEncoderNew(width, height, &options);
+    int timestamp = 0;
+    for (const auto& rgba : frames) {
+        WebPPicture frame;
+        WebPPictureInit(&frame);
+        frame.use_argb = 1;
+        frame.width = width;
+        frame.height = height;
+        if (!WebPPictureImportRGBA(&frame, rgba.data(), width * 4) ||
+            !WebPAnimEncoderAdd(encoder, &frame, timestamp, &config)) {
+            std::abort();
+        }
+        WebPPictureFree(&frame);
+        timestamp += 100;
+    }
+    WebPData data;
+    WebPDataInit(&data);
+    if (!WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr) ||
+        !WebPAnimEncoderAssemble(encoder, &data)) {
+        std::abort();
+    }
+    std::string file(reinterpret_cast<const char*>(data.bytes), data.size);
+    WebPDataClear(&data);
+    WebPAnimEncoderDelete(encoder);
     return file;
 }
 

@@ -1,11 +1,11 @@
 #include "cli/Converter.h"
 
-#include "conversion/Site.h"
 #include "platform/LittleEndian.h"
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ConverterTest.h"
 #include "tests/support/Icons.h"
 #include "tests/support/TempDirTest.h"
+#include "tests/support/WindowPage.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -34,20 +34,7 @@ std::string RedRedBlue() {
 
 std::string Document(const std::string& name, const std::vector<std::string>& rows,
                      const std::string& width) {
-    std::string text =
-        "<HTML>\r\n\r\n<HEAD>\r\n  <TITLE> Conversion of " + name +
-        " to HTML table</TITLE>\r\n"
-        "  <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
-        "charset=windows-1252\">\r\n"
-        "  <META NAME=\"Generator\" CONTENT=\"Norvane Quiltor Converter\">\r\n"
-        "</HEAD>\r\n\r\n<BODY>\r\n<TABLE BORDER=0 CELLPADDING=0 CELLSPACING=0 WIDTH=" +
-        width + ">\r\n";
-    for (const auto& row : rows) {
-        text += row + "\r\n";
-    }
-    return text + "</TABLE>\r\n<FONT FACE=\"Arial\" SIZE=\"1\">This table is created by Quiltor " +
-           "<A HREF=\"" + std::string(conversion::kSiteUrl) +
-           "\">go to the creaters site.</a></FONT>\r\n</BODY>\r\n</HTML>\r\n";
+    return test::WindowPageText(name, rows, width);
 }
 
 TEST_F(Converter, WritesTheDocumentBesideThePictureByteForByte) {

@@ -336,6 +336,8 @@ TEST_F(Formats, DamagedFilesFailAloneOnOneLineEach) {
         rgba[i] = static_cast<std::uint8_t>(i * i / 11);
     }
     const std::string webp = test::EncodeWebpLossless(40, 40, rgba);
+    std::vector<std::uint8_t> secondFrame(rgba.rbegin(), rgba.rend());
+    const std::string animation = test::EncodeWebpAnimation(40, 40, {rgba, secondFrame});
     const std::pair<std::string, std::string> cases[] = {
         {Write("cut.png", Cut(png)), "PNG image is not valid (unexpected end of file)"},
         {Write("damaged.png", Damaged(png)),
@@ -351,6 +353,8 @@ TEST_F(Formats, DamagedFilesFailAloneOnOneLineEach) {
         {Write("cut.webp", Cut(webp)), "WebP image is not valid (not enough data)"},
         {Write("text.webp", "not a picture, but text"),
          "WebP image is not valid (bitstream error)"},
+        // Not read yet: refused with the library's reason, never a page of one frame or none.
+        {Write("animated.webp", animation), "WebP image is not valid (unsupported feature)"},
     };
     const std::string good = Write("good.png", png);
     for (const auto& [picture, message] : cases) {

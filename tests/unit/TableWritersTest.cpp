@@ -1,7 +1,7 @@
 #include "conversion/TableWriters.h"
 
-#include "conversion/Site.h"
 #include "tests/support/FakeTarget.h"
+#include "tests/support/WindowPage.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -34,23 +34,11 @@ const Writer kCompressed{"compressed", false};
 const Writer kWriters[] = {kPlain, kCompressed};
 
 Lines Head(const std::string& name, int width) {
-    return {"<HTML>",
-            "",
-            "<HEAD>",
-            "  <TITLE> Conversion of " + name + " to HTML table</TITLE>",
-            "  <META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">",
-            "  <META NAME=\"Generator\" CONTENT=\"Norvane Quiltor Converter\">",
-            "</HEAD>",
-            "",
-            "<BODY>",
-            "<TABLE BORDER=0 CELLPADDING=0 CELLSPACING=0 WIDTH=" + std::to_string(width) + ">"};
+    return WindowPageHead(name, std::to_string(width));
 }
 
 Lines Tail() {
-    return {"</TABLE>",
-            "<FONT FACE=\"Arial\" SIZE=\"1\">This table is created by Quiltor <A HREF=\"" +
-                std::string(conversion::kSiteUrl) + "\">go to the creaters site.</a></FONT>",
-            "</BODY>", "</HTML>"};
+    return WindowPageTail();
 }
 
 Lines Concat(std::initializer_list<Lines> parts) {

@@ -61,16 +61,38 @@ std::vector<std::uint32_t> Pixels(const Picture& picture) {
     return pixels;
 }
 
+// A picture in each format of a size of its own, so that a preview left from the picture before
+// cannot pass for the next: its name, its bytes and the size the preview must show.
+struct PreviewCase {
+    const char* name;
+    std::string bytes;
+    const char* size;
+};
+
+std::vector<PreviewCase> PreviewCases() {
+    test::PngPicture png{.width = 4, .height = 1, .colourType = PNG_COLOR_TYPE_GRAY};
+    png.samples.assign(4, 200);
+    test::GifPicture gif{.width = 5, .height = 2, .palette = {kRed, kBlue}};
+    gif.indices.assign(10, 1);
+    return {
+        {"p.png", png.Encode(), "4 x 1"},
+        {"p.GIF", gif.Encode(), "5 x 2"},
+        {"p.webp", test::EncodeWebpLossless(6, 3, std::vector<std::uint8_t>(6 * 3 * 4, 90)),
+         "6 x 3"},
+        {"p.jpeg",
+         test::EncodeJpeg(7, 4, JCS_GRAYSCALE, 1, std::vector<std::uint8_t>(28, 128), 90, false),
+         "7 x 4"}};
+}
+
 // The preview loads on a thread of its own and answers through an event.
 void WaitForAnswer(const PicturePreview& preview) {
-    while (!preview.Answered()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview.Answered(); }, 60000))
+        << "the preview did not answer in a minute";
 }
 
 // Each picture's name typed into the open dialog, then a name of no file.
 void PreviewTypedNames(QFileDialog& files, const QString& folder,
-                       const std::vector<FormatCase>& cases) {
+                       const std::vector<PreviewCase>& cases) {
     files.setDirectory(folder);
     // The preview has no meta-object of its own, so findChild cannot tell it from any widget.
     PicturePreview* preview = nullptr;
@@ -80,12 +102,12 @@ void PreviewTypedNames(QFileDialog& files, const QString& folder,
     auto* name = files.findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(preview, nullptr);
     ASSERT_NE(name, nullptr);
-    for (const auto& [file, bytes, pixels] : cases) {
+    for (const auto& [file, bytes, size] : cases) {
         SCOPED_TRACE(file);
         name->setText(QString::fromUtf8(file));
         WaitForAnswer(*preview);
         EXPECT_TRUE(preview->ShowsPicture());
-        EXPECT_EQ(preview->SizeText(), "3 x 2");
+        EXPECT_EQ(preview->SizeText(), size);
     }
     name->setText(QStringLiteral("no-such-file.png"));
     WaitForAnswer(*preview);
@@ -140,8 +162,8 @@ TEST_F(OtherFormats, OpenAndDropTakeEveryFormat) {
 
 TEST_F(OtherFormats, ThePreviewShowsEveryFormatAndATypedName) {
     Start();
-    const std::vector<FormatCase> cases = FormatCases();
-    for (const auto& [name, bytes, pixels] : cases) {
+    const std::vector<PreviewCase> cases = PreviewCases();
+    for (const auto& [name, bytes, size] : cases) {
         Write(name, bytes);
     }
     Dialogs().Then([&](QDialog& dialog) {

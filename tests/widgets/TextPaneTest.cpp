@@ -17,6 +17,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -189,6 +190,43 @@ TEST_F(Pane, RefusesTheLineThatWouldPassItsCapacity) {
     EXPECT_EQ(refusal, messages::kLineInsertion);
     EXPECT_EQ(added, 9);
     EXPECT_EQ(pane_.Lines().Count(), 9u);
+}
+
+// The limits the README gives, with the pane's own settings: coloured as HTML up to 8 MiB, lines
+// refused past 512 MiB, and a document file of more than 256 MiB not read at all.
+TEST_F(Pane, ItsOwnLimitsAreTheOnesPromised) {
+    pane_.EnterTableMode();
+    const std::string line(1023, 'x');
+    for (int i = 0; i < 8192; ++i) {
+        pane_.Lines().Add(line);
+    }
+    ASSERT_EQ(pane_.Text().size(), std::size_t{8} << 20);
+    EXPECT_NE(pane_.Editor()->lexer(), nullptr);
+    pane_.Lines().Add("");
+    pane_.Text();
+    EXPECT_EQ(pane_.Editor()->lexer(), nullptr);
+
+    // A line that would take the text one byte past 512 MiB, in untouched pages of nothing.
+    const std::size_t room = (std::size_t{512} << 20) - pane_.Text().size();
+    void* nothing =
+        ::mmap(nullptr, room, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(nothing, MAP_FAILED);
+    EXPECT_EQ(test::Refusal([&] {
+                  pane_.Lines().Add(std::string_view(static_cast<const char*>(nothing), room));
+              }),
+              messages::kLineInsertion);
+    EXPECT_EQ(test::Refusal([&] {
+                  pane_.Lines().Add(std::string_view(static_cast<const char*>(nothing), room - 1));
+              }),
+              "");
+    ::munmap(nothing, room);
+    EXPECT_EQ(pane_.Text().size(), std::size_t{512} << 20);
+    pane_.Clear();
+
+    // A document file past 256 MiB is refused before it is read: a sparse file costs nothing.
+    const std::string large = Write("large.rtf", "");
+    ASSERT_EQ(::truncate(large.c_str(), (off_t{256} << 20) + 1), 0);
+    EXPECT_EQ(test::Refusal([&] { pane_.Lines().LoadFromFile(large); }), messages::kLoadStream);
 }
 
 TEST_F(Pane, LoadingFailuresKeepTheContent) {
