@@ -114,7 +114,9 @@ public:
         root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
         protocols_ = Atom("WM_PROTOCOLS");
         ping_ = Atom("_NET_WM_PING");
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        // Qt answers to the root with StructureNotify and SubstructureRedirect: the window
+        // manager holds the second.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
         for (uint32_t round = 1; round <= 3; ++round) {
             if (!Ping(window, round)) {
@@ -210,9 +212,9 @@ int main(int argc, char** argv) {
         const QImage before(QString::fromLocal8Bit(argv[2]));
         return !before.isNull() && Changed(before.convertToFormat(QImage::Format_RGB32)) ? 0 : 1;
     }
-    if (argc == 12 && std::strcmp(argv[1], "clear-while-busy") == 0) {
+    if (argc == 11 && std::strcmp(argv[1], "clear-while-busy") == 0) {
         const QRect box = RectangleAt(argv + 2);
-        const QRect strip = RectangleAt(argv + 8);
+        const QRect strip = RectangleAt(argv + 7);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         if (box.isEmpty() || strip.isEmpty() || !screen.contains(box) || !screen.contains(strip)) {
             return Usage();

@@ -42,7 +42,7 @@ def whole_page():
 
 
 until(whole_page, "the table's last line")
-first_table = text.getText(0, text.characterCount)
+table_length = text.characterCount  # the text itself comes in pieces of at most 64 Ki
 states = page.getState()
 if not states.contains(pyatspi.STATE_EDITABLE) or not states.contains(pyatspi.STATE_MULTI_LINE):
     fail("the page is not an editable multi-line text")
@@ -83,14 +83,14 @@ erased.during(lambda: keys("BackSpace"),
 # event comes after any the table would have made. A letter typed at the end first tells the
 # second table, the first again, from the first with the letter.
 keys("ctrl+End", "z")
-until(lambda: text.characterCount == len(first_table) + 1, "the letter z at the end")
+until(lambda: text.characterCount == table_length + 1, "the letter z at the end")
 
 
 def second_table_then_a_letter():
     keys("F5")
     until(lambda: find(app, "dialog", "Confirm") or find(app, "alert"), "the clearing question")
     keys("Return")
-    until(lambda: text.characterCount == len(first_table) and whole_page(), "the second table")
+    until(lambda: text.characterCount == table_length and whole_page(), "the second table")
     keys("ctrl+Home", "y")
 
 
