@@ -35,18 +35,7 @@ start_virtual_display
 mkdir -p "$work/home" "$work/runtime"
 chmod 700 "$work/runtime"
 
-# The accessibility bus, started at once; it is there once its name has an owner.
-HOME="$work/home" /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
-pids+=($!)
-owned() {
-    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q true
-}
-for _ in $(seq 100); do
-    owned && break
-    sleep 0.1
-done
-owned || fail "the accessibility bus did not start"
+start_accessibility_bus "$work/home"
 
 cp "$picture" "$work/picture.bmp"
 cp "$bin/quiltor.rtf" "$work/quiltor.rtf"
