@@ -1,9 +1,7 @@
 #include "ui/TodayPageDialog.h"
 
-#include "conversion/ByteCounter.h"
 #include "conversion/PageShaping.h"
 #include "platform/Error.h"
-#include "ui/ControlPicture.h"
 #include "widgets/ErrorHandler.h"
 #include "widgets/ImageControl.h"
 #include "widgets/ModalDialogs.h"
@@ -16,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -37,16 +34,12 @@ constexpr int kAllColours = 1;
 constexpr std::int64_t kCountedAtOnce = std::int64_t{1} << 20;
 constexpr std::int64_t kCountedAtOnceWithColours = std::int64_t{1} << 18;
 
-QString Bytes(std::uint64_t bytes) {
-    return QLocale(QLocale::English).toString(static_cast<qulonglong>(bytes)) +
-           QStringLiteral(" bytes");
-}
-
 } // namespace
 
 TodayPageDialog::TodayPageDialog(QWidget* owner, SharedSettings& settings,
                                  const ImageControl& picture)
-    : QDialog(owner), settings_(settings), picture_(picture) {
+    : QDialog(owner), settings_(settings), picture_(picture),
+      count_(*this, [this](const QString& answer) { PageSize->setText(answer); }) {
     setWindowTitle(QStringLiteral("Page for today's browsers"));
     CreateControls();
     LayOut();
@@ -135,7 +128,9 @@ void TodayPageDialog::ConnectChanges() {
 
 bool TodayPageDialog::Execute() {
     Show(settings_.Today);
-    if (ShowModal(*this) != QDialog::Accepted) {
+    const int answer = ShowModal(*this);
+    count_.Cancel(); // its answer has nobody to read it any more
+    if (answer != QDialog::Accepted) {
         return false;
     }
     settings_.Today = Shown();
@@ -230,25 +225,21 @@ bool TodayPageDialog::CountedAtOnce() const {
 void TodayPageDialog::ShowPageSize(bool counting) {
     const Picture& picture = picture_.GetPicture();
     if (picture.Width() == 0 || picture.Height() == 0) {
+        count_.Cancel();
         PageSize->setText(QStringLiteral("No picture open"));
         Count->setEnabled(false);
         return;
     }
     Count->setEnabled(!counting);
     if (!counting) {
+        count_.Cancel();
         PageSize->setText(QStringLiteral("Not counted yet"));
         return;
     }
     TodayChoice choice = Shown();
     choice.page.name = settings_.SourceFile;
-    ControlPicture source(picture_);
-    conversion::ByteCounter counter(source);
-    try {
-        conversion::WriteShapedTodayPage(counter, choice.page, choice.shaping);
-        PageSize->setText(Bytes(counter.Bytes()));
-    } catch (const Error& error) {
-        PageSize->setText(QString::fromStdString(error.what()));
-    }
+    PageSize->setText(QStringLiteral("Counting ..."));
+    count_.Start(picture_, choice);
 }
 
 } // namespace quiltor::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PageSizeCount.h"
 #include "ui/SharedSettings.h"
 
 #include <QDialog>
@@ -51,7 +52,8 @@ public:
 
     // The choice as the controls show it.
     TodayChoice Shown() const;
-    // Counts the size of the page the shown choice makes, whatever the picture's size.
+    // Counts the size of the page the shown choice makes, whatever the picture's size. The count
+    // runs on a thread of its own: "Counting ..." until it answers.
     void CountPageSize() { ShowPageSize(true); }
 
 private:
@@ -66,6 +68,7 @@ private:
 
     SharedSettings& settings_;
     const ImageControl& picture_;
+    PageSizeCount count_;
 };
 
 } // namespace quiltor::ui

@@ -39,6 +39,18 @@ std::string WavesPng() {
 
 class TodayPageWindow : public test::ProgramTest {
 protected:
+    // The page size the dialog shows once its count on a thread of its own has answered.
+    static QString CountedSize(ui::TodayPageDialog& dialog) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return dialog.PageSize->text() != QStringLiteral("Counting ..."); }, 60000))
+            << "the count did not answer in a minute";
+        return dialog.PageSize->text();
+    }
+    void OpenGreyPicture(int width, int height) {
+        test::PngPicture grey{.width = width, .height = height, .colourType = PNG_COLOR_TYPE_GRAY};
+        grey.samples.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 90);
+        Open(Write("grey.png", grey.Encode()));
+    }
     // The page the converter makes of picture with the options given.
     std::string ConvertersPage(const std::string& picture, std::vector<std::string> options) {
         const std::string page = (dir_ / "converter.html").string();
@@ -61,7 +73,7 @@ protected:
         Dialogs().Then([&](QDialog& dialog) {
             auto& today = dynamic_cast<ui::TodayPageDialog&>(dialog);
             set(today);
-            shownSize = today.PageSize->text().toStdString();
+            shownSize = CountedSize(today).toStdString();
             return static_cast<int>(QDialog::Accepted);
         });
         Main().PageForToday1->trigger();
@@ -208,32 +220,47 @@ TEST_F(TodayPageWindow, TheDialogsLabelsNameTheirControls) {
 
 TEST_F(TodayPageWindow, ALargePictureIsCountedOnDemand) {
     Start();
-    test::PngPicture large{.width = 2000, .height = 1100, .colourType = PNG_COLOR_TYPE_GRAY};
-    large.samples.assign(2000u * 1100u, 90);
-    Open(Write("large.png", large.Encode()));
+    OpenGreyPicture(2000, 1100);
     SetPageForToday([](ui::TodayPageDialog& d) {
         EXPECT_EQ(d.PageSize->text(), "Not counted yet");
         EXPECT_TRUE(d.Count->isEnabled());
         d.Count->click();
-        EXPECT_TRUE(d.PageSize->text().endsWith(" bytes")) << d.PageSize->text().toStdString();
+        EXPECT_TRUE(CountedSize(d).endsWith(" bytes")) << d.PageSize->text().toStdString();
+    });
+}
+
+// Count returns at once and the window goes on; a change cancels the count running, whose answer
+// never shows, and the next count answers for the choice as it is then.
+TEST_F(TodayPageWindow, ACountRunsBesideTheWindowAndAChangeCancelsIt) {
+    Start();
+    OpenGreyPicture(2000, 1100);
+    const std::string picture = Main().Settings().SourceFile;
+    SetPageForToday([&](ui::TodayPageDialog& d) {
+        d.Count->click();
+        EXPECT_EQ(d.PageSize->text(), "Counting ...");
+        d.Cell->setValue(7);
+        EXPECT_EQ(d.PageSize->text(), "Not counted yet");
+        d.Count->click();
+        const QString answer = CountedSize(d);
+        EXPECT_EQ(answer.toStdString(),
+                  ui::BytesText(ConvertersPage(picture, {"--cell", "7"}).size()).toStdString());
+        d.Cell->setValue(1);
     });
 }
 
 TEST_F(TodayPageWindow, ASmallPictureEnlargedIsCountedOnDemand) {
     Start();
-    test::PngPicture small{.width = 1000, .height = 1000, .colourType = PNG_COLOR_TYPE_GRAY};
-    small.samples.assign(1000u * 1000u, 90);
-    Open(Write("small.png", small.Encode()));
+    OpenGreyPicture(1000, 1000);
     SetPageForToday([](ui::TodayPageDialog& d) {
         d.SizeKind->setCurrentIndex(0);
-        EXPECT_TRUE(d.PageSize->text().endsWith(" bytes")) << d.PageSize->text().toStdString();
+        EXPECT_TRUE(CountedSize(d).endsWith(" bytes")) << d.PageSize->text().toStdString();
         // Four times the pixels: its page is not counted at every change.
         d.SizeKind->setCurrentIndex(2);
         d.Scale->setValue(2);
         EXPECT_EQ(d.PageSize->text(), "Not counted yet");
         EXPECT_TRUE(d.Count->isEnabled());
         d.Scale->setValue(0.5);
-        EXPECT_TRUE(d.PageSize->text().endsWith(" bytes")) << d.PageSize->text().toStdString();
+        EXPECT_TRUE(CountedSize(d).endsWith(" bytes")) << d.PageSize->text().toStdString();
     });
 }
 
