@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "tests/support/TempDirTest.h"
+#include "tests/support/TerminalSignal.h"
 
 #include <cerrno>
 #include <csignal>
@@ -147,14 +148,7 @@ TEST_F(AtomicFileTest, AnInterruptRemovesTheTemporaryFile) {
         if (child == 0) {
             const rlimit noCore{0, 0}; // SIGQUIT would leave one
             ::setrlimit(RLIMIT_CORE, &noCore);
-            // As a program started from a terminal has it, whatever this test was started
-            // under: nohup and background jobs ignore some of these, and a saver keeps a
-            // signal ignored at start ignored.
-            std::signal(signal, SIG_DFL);
-            sigset_t only;
-            sigemptyset(&only);
-            sigaddset(&only, signal);
-            ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+            test::SignalAsFromATerminal(signal);
             SetUpSignalsForSaving();
             AtomicFile file((dir_ / "page.html").string());
             file.Write("half a page");

@@ -3,13 +3,13 @@
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "tests/support/TempDirTest.h"
+#include "tests/support/TerminalSignal.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,11 +76,7 @@ TEST_F(ThrowawayFolderTest, ASignalTakesItWithTheProgram) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            std::signal(signal, SIG_DFL);
-            sigset_t only;
-            sigemptyset(&only);
-            sigaddset(&only, signal);
-            ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+            test::SignalAsFromATerminal(signal);
             SetUpSignalsForSaving();
             ThrowawayFolder folder;
             std::ofstream(folder.Path() + "/page.html") << "a page";
