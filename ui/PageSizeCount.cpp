@@ -49,9 +49,11 @@ void PageSizeCount::Start(const ImageControl& picture, const TodayChoice& choice
     Cancel();
     cancelled_ = std::make_shared<std::atomic<bool>>(false);
     const std::uint64_t generation = ++generation_;
+    running_.store(true, std::memory_order_release);
     thread_ = std::thread([this, &picture, choice, cancelled = cancelled_, generation] {
         const std::optional<QString> answer = CountPage(picture, choice, *cancelled);
         if (!answer) {
+            running_.store(false, std::memory_order_release);
             return;
         }
         // Handed to the owner's thread; a count cancelled meanwhile is not told.
@@ -63,6 +65,7 @@ void PageSizeCount::Start(const ImageControl& picture, const TodayChoice& choice
                 }
             },
             Qt::QueuedConnection);
+        running_.store(false, std::memory_order_release);
     });
 }
 

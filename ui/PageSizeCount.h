@@ -31,12 +31,15 @@ public:
     // The picture must stay as it is until the answer comes or the count is cancelled.
     void Start(const ImageControl& picture, const TodayChoice& choice);
     void Cancel();
+    // Whether the thread still counts; its answer may be on its way to the owner after.
+    bool Running() const { return running_.load(std::memory_order_acquire); }
 
 private:
     QObject& owner_;
     std::function<void(const QString&)> answered_;
     std::thread thread_;
     std::shared_ptr<std::atomic<bool>> cancelled_;
+    std::atomic<bool> running_{false};
     std::uint64_t generation_ = 0;
 };
 

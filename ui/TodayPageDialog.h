@@ -55,6 +55,7 @@ public:
     // Counts the size of the page the shown choice makes, whatever the picture's size. The count
     // runs on a thread of its own: "Counting ..." until it answers.
     void CountPageSize() { ShowPageSize(true); }
+    bool CountRunning() const { return count_.Running(); }
 
 private:
     void CreateControls();

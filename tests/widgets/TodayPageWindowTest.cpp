@@ -16,6 +16,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <cmath>
 #include <cstdio>
+#include <thread>
 
 namespace quiltor {
 namespace {
@@ -229,8 +230,8 @@ TEST_F(TodayPageWindow, ALargePictureIsCountedOnDemand) {
     });
 }
 
-// Count returns at once and the window goes on; a change cancels the count running, whose answer
-// never shows, and the next count answers for the choice as it is then.
+// Count returns at once and the window goes on; a change cancels the count, whose answer never
+// shows even when it was made already, and the next count answers for the choice as it is then.
 TEST_F(TodayPageWindow, ACountRunsBesideTheWindowAndAChangeCancelsIt) {
     Start();
     OpenGreyPicture(2000, 1100);
@@ -238,13 +239,19 @@ TEST_F(TodayPageWindow, ACountRunsBesideTheWindowAndAChangeCancelsIt) {
     SetPageForToday([&](ui::TodayPageDialog& d) {
         d.Count->click();
         EXPECT_EQ(d.PageSize->text(), "Counting ...");
-        d.Cell->setValue(7);
+        // Its answer made and on its way, but not read, as the window takes no event meanwhile:
+        // the change must keep it from showing.
+        while (d.CountRunning()) {
+            std::this_thread::yield();
+        }
+        d.AltText->setText(QStringLiteral("A grey field"));
         EXPECT_EQ(d.PageSize->text(), "Not counted yet");
         d.Count->click();
         const QString answer = CountedSize(d);
-        EXPECT_EQ(answer.toStdString(),
-                  ui::BytesText(ConvertersPage(picture, {"--cell", "7"}).size()).toStdString());
-        d.Cell->setValue(1);
+        EXPECT_EQ(
+            answer.toStdString(),
+            ui::BytesText(ConvertersPage(picture, {"--alt", "A grey field"}).size()).toStdString());
+        d.AltText->clear();
     });
 }
 
