@@ -9,9 +9,9 @@
 //                                                  differ from FILE.png (a caret's blink does
 //                                                  not count)
 //   quiltor_screen_probe clear-while-busy X Y W H RRGGBB SX SY SW SH
-//                                                  waits for a screen on which under half of
+//                                                  waits for screens on which under half of
 //                                                  the first rectangle has the colour while
-//                                                  the second (a status bar) is changing
+//                                                  the second (a status bar) goes on changing
 //   quiltor_screen_probe fence WINDOW              returns once the window's program has
 //                                                  handled every event sent before
 // The waits give up after a minute, with status 1.
@@ -82,14 +82,21 @@ bool Changed(const QImage& before) {
     return false;
 }
 
+// The status bar is repainted as the counters move, and once more with the rest of the window
+// when the writer ends: one clear screen with the strip changed may be that last paint, so two
+// are asked for.
 bool ClearWhileBusy(const QRect& box, QRgb colour, const QRect& strip) {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     QImage previous = Screen().copy(strip);
+    int clearWhileMoving = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         QThread::msleep(20);
         const QImage screen = Screen();
         const QImage now = screen.copy(strip);
-        if (now != previous && Share(screen, box, colour) < 50) {
+        const bool clear = Share(screen, box, colour) < 50;
+        if (!clear) {
+            clearWhileMoving = 0;
+        } else if (now != previous && ++clearWhileMoving == 2) {
             return true;
         }
         previous = now;
