@@ -68,14 +68,15 @@ gone() {
     done
     fail "window '$1' stays"
 }
-# Returns once the program of this window has handled every key sent before.
+# Returns once the program has handled every key sent before, whichever of its windows has
+# them: it answers the main window's pings on the thread that handles them all.
 fence() {
-    "$bin/quiltor_screen_probe" fence "$1" || fail "the program did not answer a ping"
+    "$bin/quiltor_screen_probe" fence "$main" || fail "the program did not answer a ping"
 }
-# Fails when the window of this id and title closed on the keys sent before.
+# Fails when the window of this title closed on the keys sent before.
 stays() {
-    fence "$1"
-    xdotool search --onlyvisible --name "^$2\$" >/dev/null 2>&1 || fail "window '$2' closed: $3"
+    fence
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || fail "window '$1' closed: $2"
 }
 # A window's frame as the window manager draws it: left, top, width and height.
 frame_of() {
@@ -100,7 +101,7 @@ moved_from() {
     for _ in $(seq 600); do
         read -r x y _ _ < <(frame_of "$1")
         if [ "$x.$y" != "$2.$3" ]; then
-            fence "$1"
+            fence
             return 0
         fi
         sleep 0.1
@@ -128,11 +129,10 @@ keys() {
 }
 # Types a path into the file dialog shown, replacing the name it suggests.
 choose() {
-    local dialog
-    dialog=$(shown "$1")
+    shown "$1" >/dev/null
     keys ctrl+a
     xdotool type --delay 10 "$2"
-    fence "$dialog"
+    fence
     keys Return
     gone "$1"
 }
@@ -171,7 +171,7 @@ for start in $(seq 20); do
     run_quiltor
     main=$(shown "Quiltor Converter V1.1")
     framed "$main"
-    fence "$main"
+    fence
     read -r _ _ width height < <(frame_of "$main")
     [ "$width.$height" = "544.375" ] || fail "start $start: the frame is $width x $height"
     centred "$main" "start $start: the window"
@@ -231,15 +231,15 @@ options=$(shown "Enter Table field input")
 centred "$options" "the options dialog"
 xdotool type --delay 10 "x"
 keys Return
-stays "$options" "Enter Table field input" "Enter in the fill edit"
+stays "Enter Table field input" "Enter in the fill edit"
 xdotool windowminimize --sync "$options"
-fence "$options"
+fence
 xdotool windowactivate --sync "$options"
-fence "$options"
+fence
 keys Tab Down Tab Tab ctrl+a
 xdotool type --delay 10 "tt"
 keys Return
-stays "$options" "Enter Table field input" "Enter in the top-row edit"
+stays "Enter Table field input" "Enter in the top-row edit"
 keys shift+Tab Return
 gone "Enter Table field input"
 keys alt+o c
