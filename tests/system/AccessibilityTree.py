@@ -90,8 +90,14 @@ def main():
     shown = [n for n in nodes if not n.get("ignored")]
     roles = [(n.get("role", {}).get("value"), n.get("name", {}).get("value")) for n in shown]
     print("%d nodes, %d not ignored: %s" % (len(nodes), len(shown), roles[:12]))
-    tables = [r for r in roles if r[0] in ("table", "row", "cell", "gridcell", "LayoutTable",
-                                            "LayoutTableRow", "LayoutTableCell")]
+    return verdict(roles, ("table", "row", "cell", "gridcell", "LayoutTable", "LayoutTableRow",
+                           "LayoutTableCell"), role, name)
+
+
+def verdict(roles, table_roles, role, name):
+    """What is wrong with a page's (role, name) pairs, or 0: one image named name (role img) or
+    none (role none), and nothing of the table."""
+    tables = [r for r in roles if r[0] in table_roles]
     images = [r for r in roles if r[0] == "image"]
     if tables:
         return "the table's parts reach the screen reader: %s" % tables[:5]

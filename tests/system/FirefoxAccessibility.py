@@ -11,22 +11,11 @@ import sys
 import time
 
 import pyatspi
+from AccessibilityTree import verdict
+from AtspiReading import walk
 
 WAIT = 120  # seconds Firefox may take to show the page under load
 TABLE_ROLES = {"table", "table row", "table cell", "table column header", "table row header"}
-
-
-def walk(accessible, depth=0):
-    """The object and all below it; an object that goes away meanwhile has nothing below."""
-    if accessible is None or depth > 80:
-        return
-    yield accessible
-    try:
-        children = [accessible.getChildAtIndex(i) for i in range(accessible.childCount)]
-    except Exception:
-        return
-    for child in children:
-        yield from walk(child, depth + 1)
 
 
 def document_of(url):
@@ -80,15 +69,7 @@ def main():
         browser.terminate()
         browser.wait()
     print("%d objects: %s" % (len(roles), roles[:6]))
-    tables = [r for r in roles if r[0] in TABLE_ROLES]
-    images = [r for r in roles if r[0] == "image"]
-    if tables:
-        return "the table's parts reach the screen reader: %s" % tables[:5]
-    if role == "img" and images != [("image", name)]:
-        return "not one image named %r: %s" % (name, images)
-    if role == "none" and images:
-        return "decoration shown as an image: %s" % images
-    return 0
+    return verdict(roles, TABLE_ROLES, role, name)
 
 
 if __name__ == "__main__":
