@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/Messages.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -104,12 +105,6 @@ std::size_t ReadFileAt(int fd, std::uint64_t offset, std::span<std::byte> out) {
 
 // Bytes a spooled stream keeps in memory; more go to a temporary file.
 constexpr std::size_t kSpoolInMemory = std::size_t{16} << 20;
-
-// Where temporary files go: TMPDIR, or /tmp.
-std::string TemporaryFolder() {
-    const char* folder = std::getenv("TMPDIR");
-    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
-}
 
 // A failure to keep standard input's bytes in a temporary file: a write, in a folder the user
 // chooses through TMPDIR, never a read of the stream.

@@ -1,5 +1,7 @@
 #include "platform/Paths.h"
 
+#include <cstdlib>
+
 namespace quiltor {
 
 namespace {
@@ -18,6 +20,11 @@ std::string_view ExtractFileExt(std::string_view path) {
         return {};
     }
     return path.substr(last);
+}
+
+std::string TemporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
 } // namespace quiltor

@@ -1,6 +1,7 @@
 #include "platform/ThrowawayFolder.h"
 
 #include "platform/Error.h"
+#include "platform/Paths.h"
 
 #include <atomic>
 #include <cerrno>
@@ -47,11 +48,6 @@ void RemoveFolderOfFiles(int parent, const char* name) noexcept {
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
-std::string TemporaryRoot() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    return tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-}
-
 // The process id in a throwaway folder's name, quiltor-pages-PID-XXXXXX, or 0.
 pid_t OwnerOf(std::string_view name) {
     if (!name.starts_with(kPrefix)) {
@@ -92,7 +88,7 @@ void RemoveFoldersOfEndedPrograms(const std::string& parent) {
 }
 
 ThrowawayFolder::ThrowawayFolder() {
-    const std::string root = TemporaryRoot();
+    const std::string root = TemporaryFolder();
     RemoveFoldersOfEndedPrograms(root);
     std::string pattern =
         root + "/" + std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX";
