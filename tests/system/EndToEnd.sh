@@ -52,18 +52,33 @@ run_quiltor() {
     pids+=($quiltor)
 }
 
+# The ids of the visible windows of this title; fails when there is none. xdotool dies on an X
+# error when a window goes away while it reads it (a dialog closing, a tooltip), which says
+# nothing about the window sought: ask again.
+visible() {
+    local ids
+    for _ in $(seq 20); do
+        ids=$(xdotool search --onlyvisible --name "^$1\$" 2>"$work/xdotool.err") && {
+            echo "$ids"
+            return 0
+        }
+        grep -q 'X Error' "$work/xdotool.err" || return 1
+    done
+    return 1
+}
 # The id of the window of this title once it is shown, or a failure. A window may wait for a
 # long table written on a loaded machine.
 shown() {
-    # All of xdotool's answer first: cut short by head, a second id would end it with SIGPIPE.
-    local ids
-    ids=$(timeout 120 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null) ||
-        fail "no window '$1'"
+    local ids deadline=$((SECONDS + 120))
+    until ids=$(visible "$1"); do
+        [ "$SECONDS" -lt "$deadline" ] || fail "no window '$1'"
+        sleep 0.1
+    done
     echo "${ids%%$'\n'*}"
 }
 gone() {
     for _ in $(seq 300); do
-        xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+        visible "$1" >/dev/null || return 0
         sleep 0.1
     done
     fail "window '$1' stays"
@@ -76,7 +91,7 @@ fence() {
 # Fails when the window of this title closed on the keys sent before.
 stays() {
     fence
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || fail "window '$1' closed: $2"
+    visible "$1" >/dev/null || fail "window '$1' closed: $2"
 }
 # A window's frame as the window manager draws it: left, top, width and height.
 frame_of() {
