@@ -10,11 +10,12 @@ void CellRects::Restart(int top) {
     runs_ = 0;
     rowStarts_.assign(1, 0);
     rowEnds_.clear();
-    openCount_ = 0;
 }
 
 // Through pointers into room for a run a pixel, kept from row to row: this loop sees every pixel
-// of the page, and the vectors' own bookkeeping would cost more than the work.
+// of the page, and the vectors' own bookkeeping would cost more than the work. The rectangles
+// reaching the row above are that row's runs; a run is looked up among them only where the pixel
+// above has its colour, which in a photo is seldom.
 void CellRects::AddRow(std::span<const Colour> pixels) {
     const int width = static_cast<int>(pixels.size());
     const std::size_t kept = runs_;
@@ -23,17 +24,24 @@ void CellRects::AddRow(std::span<const Colour> pixels) {
         lefts_.resize(most);
         colours_.resize(most);
         rows_.resize(most);
+        origins_.resize(most);
+        tops_.resize(most);
     }
-    if (nextOpen_.size() < pixels.size()) {
-        nextOpen_.resize(pixels.size());
-    }
+    // The row above, when this band has one: its runs and its pixels.
+    const bool hasAbove = !rowEnds_.empty();
+    std::size_t above = hasAbove ? rowStarts_[rowStarts_.size() - 2] - dropped_ : 0;
+    const std::size_t aboveEnd = hasAbove ? rowStarts_.back() - dropped_ : 0;
+    const Colour* const abovePixel = abovePixels_.data();
+    const int* const lefts = lefts_.data();
+    std::uint32_t* const allRows = rows_.data();
+    const std::uint32_t* const origins = origins_.data();
+    const int* const tops = tops_.data();
+
     int* left = lefts_.data() + kept;
     Colour* colour = colours_.data() + kept;
     std::uint32_t* rows = rows_.data() + kept;
-    std::uint32_t* startRows = rows_.data() - dropped_;
-    Open* next = nextOpen_.data();
-    const Open* above = open_.data();
-    const Open* const aboveEnd = above + openCount_;
+    std::uint32_t* origin = origins_.data() + kept;
+    int* top = tops_.data() + kept;
     const Colour* const pixel = pixels.data();
     bool started = false;
     int openTop = next_;
@@ -44,35 +52,37 @@ void CellRects::AddRow(std::span<const Colour> pixels) {
         while (end < width && pixel[end] == c) {
             ++end;
         }
-        while (above != aboveEnd && above->left < x) {
-            ++above;
-        }
         left[runs] = x;
         colour[runs] = c;
-        if (above != aboveEnd && above->left == x && above->right == end && above->colour == c &&
-            (started || end < width)) {
-            ++startRows[above->start];
-            rows[runs] = 0;
-            next[runs] = *above;
-            openTop = std::min(openTop, above->top);
-        } else {
-            started = true;
-            rows[runs] = 1;
-            next[runs] = {.left = x,
-                          .right = end,
-                          .colour = c,
-                          .start = static_cast<std::uint32_t>(dropped_ + kept + runs),
-                          .top = next_};
+        rows[runs] = 1;
+        if (hasAbove && abovePixel[x] == c) {
+            while (above != aboveEnd && lefts[above] < x) {
+                ++above;
+            }
+            // A run above with the same columns has this colour: its first pixel has.
+            if (above != aboveEnd && lefts[above] == x &&
+                (above + 1 != aboveEnd ? lefts[above + 1] : width) == end &&
+                (started || end < width)) {
+                const bool startsAbove = allRows[above] != 0;
+                const std::uint32_t start =
+                    startsAbove ? static_cast<std::uint32_t>(dropped_ + above) : origins[above];
+                const int rectTop = startsAbove ? next_ - 1 : tops[above];
+                ++allRows[start - dropped_];
+                rows[runs] = 0;
+                origin[runs] = start;
+                top[runs] = rectTop;
+                openTop = std::min(openTop, rectTop);
+            }
         }
+        started = started || rows[runs] != 0;
         ++runs;
         x = end;
     }
     runs_ = kept + runs;
-    open_.swap(nextOpen_);
-    openCount_ = runs;
     openTop_ = openTop;
     rowStarts_.push_back(dropped_ + runs_);
     rowEnds_.push_back(width);
+    abovePixels_.assign(pixels.begin(), pixels.end());
     ++next_;
 }
 
@@ -97,6 +107,8 @@ void CellRects::Forget(int row) {
     moveToFront(lefts_);
     moveToFront(colours_);
     moveToFront(rows_);
+    moveToFront(origins_);
+    moveToFront(tops_);
     runs_ -= runs;
     rowStarts_.erase(rowStarts_.begin(), rowStarts_.begin() + static_cast<std::ptrdiff_t>(rows));
     rowEnds_.erase(rowEnds_.begin(), rowEnds_.begin() + static_cast<std::ptrdiff_t>(rows));

@@ -70,16 +70,6 @@ public:
     }
 
 private:
-    // A rectangle reaching the last row added: its columns and colour, the run it started at and
-    // the row.
-    struct Open {
-        int left;
-        int right;
-        Colour colour;
-        std::uint32_t start; // counted from the band's first run: a band holds at most 1 Mi
-        int top;
-    };
-
     int first_ = 0; // the first row kept
     int next_ = 0;  // the row AddRow takes next
     // The kept rows' runs, row after row: where each starts, its colour, and the rows of the
@@ -89,13 +79,15 @@ private:
     std::vector<int> lefts_;
     std::vector<Colour> colours_;
     std::vector<std::uint32_t> rows_;
+    // For a run that extends a rectangle from above: the run that starts it, counted as the
+    // indices are, and the rectangle's first row.
+    std::vector<std::uint32_t> origins_;
+    std::vector<int> tops_;
     std::vector<std::size_t> rowStarts_; // where each kept row's runs begin, and the end
     std::vector<int> rowEnds_;           // the right edge of each kept row's last run
-    std::vector<Open> open_;
-    std::vector<Open> nextOpen_;
-    int openTop_ = 0;           // the first row of the rectangles in open_
-    std::size_t openCount_ = 0; // of open_, which keeps its size from row to row
-    std::size_t runs_ = 0;      // kept in lefts_, colours_ and rows_, which keep their sizes
+    std::vector<Colour> abovePixels_;    // the last row added
+    int openTop_ = 0;      // the first row of the rectangles reaching the last row added
+    std::size_t runs_ = 0; // kept in lefts_, colours_ and rows_, which keep their sizes
 };
 
 } // namespace quiltor::conversion
