@@ -113,8 +113,8 @@ private:
         if (width == held_->Width() && height == held_->Height()) {
             return held_;
         }
-        const int reducedWidth = (held_->Width() + kReductionHeld - 1) / kReductionHeld;
-        const int reducedHeight = (held_->Height() + kReductionHeld - 1) / kReductionHeld;
+        const int reducedWidth = ReducedSide(held_->Width());
+        const int reducedHeight = ReducedSide(held_->Height());
         if (width > reducedWidth || height > reducedHeight) {
             return std::make_shared<ResampledPicture>(*held_, width, height);
         }
@@ -122,6 +122,14 @@ private:
             reduced_ = std::make_shared<ResampledPicture>(*held_, reducedWidth, reducedHeight);
         }
         return std::make_shared<ResampledPicture>(*reduced_, width, height);
+    }
+
+    // A side of the copy smaller sizes are made from: kReductionHeld times smaller, and no longer
+    // than the resampler takes at once, so that a header declaring 2^28 pixels in a row costs
+    // one pass over them.
+    static int ReducedSide(int side) {
+        const int reduced = (side + kReductionHeld - 1) / kReductionHeld;
+        return std::min(reduced, std::max(ResampledPicture::kLongestScaledSide, 1));
     }
 
     std::shared_ptr<HeldPicture> held_;

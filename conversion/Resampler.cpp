@@ -1,5 +1,6 @@
 #include "conversion/Resampler.h"
 
+#include "conversion/BoxReducedPicture.h"
 #include "conversion/Swscale.h"
 #include "platform/Error.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 // Source rows handed to libswscale at a time.
 constexpr int kSliceRows = 16;
+// Rows are read this many pixels at a time.
+constexpr int kPiecePixels = 1 << 16;
 // libswscale reads and writes whole vectors: every row of its planes is padded to this, and the
 // planes have a row of it to spare.
 constexpr int kPadding = 64;
@@ -32,6 +35,17 @@ constexpr int kMaxStageReduction = 16;
 // The side of the next stage from a side of from pixels towards one of to pixels.
 int StageSide(int from, int to) {
     return std::max(to, (from + kMaxStageReduction - 1) / kMaxStageReduction);
+}
+
+// The factor a side of from pixels is box-reduced by on its way to one of to pixels: to at most
+// the longest side libswscale is given, but never below to.
+int BoxFactor(int from, int to) {
+    if (from <= ResampledPicture::kLongestScaledSide || to >= from) {
+        return 1;
+    }
+    const int toLongest = from / ResampledPicture::kLongestScaledSide +
+                          (from % ResampledPicture::kLongestScaledSide != 0 ? 1 : 0);
+    return std::max(1, std::min(toLongest, from / std::max(to, 1)));
 }
 
 // libswscale refuses to enlarge a side more than this many times (its step from one pixel to the
@@ -54,14 +68,29 @@ void CheckEnlargement(int sourceWidth, int sourceHeight, int width, int height) 
 // Plane order of AV_PIX_FMT_GBRP, and where each channel lies in a Colour.
 constexpr int kShiftOfPlane[3] = {8, 16, 0};
 
-// A row's channels into rows of planes, its last pixel repeated past its end.
-void SplitIntoPlanes(std::span<const Colour> row, std::uint8_t* const planes[3]) {
+// A piece of a row's channels into rows of planes, from column x on.
+void SplitIntoPlanes(std::span<const Colour> piece, std::size_t x, std::uint8_t* const planes[3]) {
     for (int p = 0; p < 3; ++p) {
-        std::uint8_t* out = planes[p];
-        for (std::size_t x = 0; x < row.size(); ++x) {
-            out[x] = static_cast<std::uint8_t>(row[x] >> kShiftOfPlane[p]);
+        std::uint8_t* out = planes[p] + x;
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            out[i] = static_cast<std::uint8_t>(piece[i] >> kShiftOfPlane[p]);
         }
-        std::fill_n(out + row.size(), kEdgeRepeats, row.empty() ? 0 : out[row.size() - 1]);
+    }
+}
+
+// A row of width pixels read a piece at a time into rows of planes, its last pixel repeated
+// past its end: a row of 2^28 pixels costs no more memory than a piece.
+void ReadIntoPlanes(PictureSource& source, int y, std::span<Colour> piece, int width,
+                    std::uint8_t* const planes[3]) {
+    const int pieceWidth = static_cast<int>(piece.size());
+    for (int x = 0; x < width; x += pieceWidth) {
+        const auto pixels = piece.first(static_cast<std::size_t>(std::min(pieceWidth, width - x)));
+        source.ReadRow(y, x, pixels);
+        SplitIntoPlanes(pixels, static_cast<std::size_t>(x), planes);
+    }
+    const auto end = static_cast<std::size_t>(width);
+    for (int p = 0; p < 3; ++p) {
+        std::fill_n(planes[p] + end, kEdgeRepeats, width == 0 ? 0 : planes[p][end - 1]);
     }
 }
 
@@ -75,6 +104,13 @@ ResampledPicture::ResampledPicture(PictureSource& source, int width, int height)
         CheckEnlargement(source.Width(), source.Height(), width, height);
     }
     if (width > 0 && height > 0) {
+        const int boxX = BoxFactor(source.Width(), width);
+        const int boxY = BoxFactor(source.Height(), height);
+        if (boxX > 1 || boxY > 1) {
+            BoxReducedPicture box(source, boxX, boxY);
+            *this = ResampledPicture(box, width, height);
+            return;
+        }
         const int stageWidth = StageSide(source.Width(), width);
         const int stageHeight = StageSide(source.Height(), height);
         if (stageWidth != width || stageHeight != height) {
@@ -99,6 +135,17 @@ void ResampledPicture::ScaleFrom(PictureSource& source) {
     if (width == 0 || height == 0 || sourceWidth == 0 || sourceHeight == 0) {
         return;
     }
+    if (width == sourceWidth && height == sourceHeight) {
+        // A box-reduced stage already of the size asked: its pixels as they are.
+        std::vector<Colour> piece(static_cast<std::size_t>(std::min(width, kPiecePixels)));
+        for (int y = 0; y < height; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(stride_);
+            std::uint8_t* const planes[3] = {planes_[0].data() + at, planes_[1].data() + at,
+                                             planes_[2].data() + at};
+            ReadIntoPlanes(source, y, piece, width, planes);
+        }
+        return;
+    }
     const Swscale& swscale = LoadSwscale();
     Scaler scaler(swscale.getContext(sourceWidth, sourceHeight, AV_PIX_FMT_GBRP, width, height,
                                      AV_PIX_FMT_GBRP, SWS_LANCZOS | SWS_ACCURATE_RND, nullptr,
@@ -111,23 +158,25 @@ void ResampledPicture::ScaleFrom(PictureSource& source) {
     }
     const int sourceStride = PaddedStride(sourceWidth);
     const auto sourceRow = static_cast<std::size_t>(sourceStride);
-    std::vector<Colour> row(static_cast<std::size_t>(sourceWidth));
+    std::vector<Colour> piece(static_cast<std::size_t>(std::min(sourceWidth, kPiecePixels)));
+    // No more rows than the picture has: a slice of a picture 2^28 pixels wide and one high
+    // would otherwise take 12 GB.
+    const int sliceRows = std::min(kSliceRows, sourceHeight);
     std::vector<std::uint8_t> slice[3];
     for (auto& plane : slice) {
-        plane.resize(sourceRow * kSliceRows + kPadding);
+        plane.resize(sourceRow * static_cast<std::size_t>(sliceRows) + kPadding);
     }
     // Four planes as libswscale counts them, the fourth (alpha) unused.
     std::uint8_t* destination[4] = {planes_[0].data(), planes_[1].data(), planes_[2].data(),
                                     nullptr};
     const int destinationStrides[4] = {stride_, stride_, stride_, 0};
-    for (int top = 0; top < sourceHeight; top += kSliceRows) {
-        const int rows = std::min(kSliceRows, sourceHeight - top);
+    for (int top = 0; top < sourceHeight; top += sliceRows) {
+        const int rows = std::min(sliceRows, sourceHeight - top);
         for (int r = 0; r < rows; ++r) {
-            source.ReadRow(top + r, 0, row);
             const std::size_t at = static_cast<std::size_t>(r) * sourceRow;
             std::uint8_t* const planes[3] = {slice[0].data() + at, slice[1].data() + at,
                                              slice[2].data() + at};
-            SplitIntoPlanes(row, planes);
+            ReadIntoPlanes(source, top + r, piece, sourceWidth, planes);
         }
         const std::uint8_t* const in[4] = {slice[0].data(), slice[1].data(), slice[2].data(),
                                            nullptr};

@@ -22,6 +22,10 @@ public:
     int Height() const override { return height_; }
     void ReadRow(int y, int firstColumn, std::span<Colour> out) override;
 
+    // Sides longer than this are first reduced by whole blocks of pixels: libswscale's set-up
+    // takes 0.06 s for a side of 65536 pixels, but a minute and 3.6 GB for 2^25.
+    static constexpr int kLongestScaledSide = 1 << 16;
+
 private:
     void ScaleFrom(PictureSource& source);
 

@@ -6,6 +6,9 @@
 #include "platform/Windows1252.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace quiltor::conversion {
@@ -82,7 +85,12 @@ class TodayWriter {
 public:
     TodayWriter(SavedTextTarget& target, const TodaySettings& settings)
         : target_(target), settings_(settings), text_(target), width_(target.PictureWidth()),
-          height_(target.PictureHeight()), cellStarts_(static_cast<std::size_t>(width_)) {}
+          height_(target.PictureHeight()),
+          cellStarts_(static_cast<char*>(std::calloc(static_cast<std::size_t>(width_) + 1, 1))) {
+        if (!cellStarts_) {
+            throw std::bad_alloc();
+        }
+    }
 
     void Write() {
         Head();
@@ -244,7 +252,12 @@ private:
     PageText text_;
     int width_;
     int height_;
-    std::vector<char> cellStarts_; // 1 where a cell begins in the column
+    // 1 where a cell begins in the column. From calloc: the pages of a row of 2^28 pixels that
+    // a count cut short never reaches cost nothing.
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char[], Free> cellStarts_;
     std::vector<Colour> row_;
     CellRects rects_{0};
     std::uint64_t cells_ = 0;

@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
+#include "platform/TemporaryFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -112,22 +113,6 @@ constexpr std::size_t kSpoolInMemory = std::size_t{16} << 20;
     throw Error("Cannot " + std::string(what) + " standard input's copy in TMPDIR, " +
                     TemporaryFolder(),
                 errno);
-}
-
-// A file nobody can open by name, for bytes the program keeps a while; -1 when none can be made.
-int UnnamedTemporaryFile() {
-    const std::string where = TemporaryFolder();
-    const int fd = ::open(where.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        return fd;
-    }
-    // File systems without unnamed files: a named one, removed at once.
-    std::string name = where + "/quiltor-spool.XXXXXX";
-    const int named = ::mkostemp(name.data(), O_CLOEXEC);
-    if (named >= 0) {
-        ::unlink(name.c_str());
-    }
-    return named;
 }
 
 } // namespace
