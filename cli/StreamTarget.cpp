@@ -9,14 +9,15 @@ namespace quiltor::cli {
 
 namespace {
 
-// A bar is drawn only for work that has taken longer than this, and then at most this often.
-constexpr auto kQuietStart = std::chrono::milliseconds(500);
+// A bar is redrawn at most this often.
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 } // namespace
 
-Progress::Progress(std::FILE* out, std::string name, int rows, bool enabled)
-    : out_(out), name_(std::move(name)), rows_(rows), enabled_(enabled), start_(Clock::now()) {}
+Progress::Progress(std::FILE* out, std::string name, int rows, bool enabled,
+                   Clock::duration quietStart)
+    : out_(out), name_(std::move(name)), rows_(rows), enabled_(enabled), quietStart_(quietStart),
+      start_(Clock::now()) {}
 
 Progress::~Progress() {
     if (drawn_) {
@@ -26,20 +27,44 @@ Progress::~Progress() {
 }
 
 void Progress::Row(int row) {
-    if (!enabled_ || rows_ <= 0) {
+    if (rows_ > 0) {
+        Stage({}, row, rows_);
+    }
+}
+
+void Progress::Stage(std::string_view stage, int done, int total) {
+    // A new step is shown at once, once the quiet start is over; its progress ten times a
+    // second.
+    const bool newStage = stage != lastStage_;
+    if (newStage) {
+        lastStage_ = stage;
+    }
+    if (!enabled_ || !(Due() || (newStage && drawn_))) {
         return;
     }
+    Draw(stage, done, total);
+}
+
+bool Progress::Due() {
     const auto now = Clock::now();
-    if (now - start_ < kQuietStart || (drawn_ && now - lastDraw_ < kRedrawEvery)) {
-        return;
-    }
-    lastDraw_ = now;
+    return now - start_ >= quietStart_ && (!drawn_ || now - lastDraw_ >= kRedrawEvery);
+}
+
+void Progress::Draw(std::string_view stage, int done, int total) {
+    lastDraw_ = Clock::now();
     drawn_ = true;
-    constexpr int kWidth = 30;
-    const int percent = static_cast<int>(std::int64_t{row} * 100 / rows_);
-    const int filled = percent * kWidth / 100;
-    std::fprintf(out_, "\r%s [%.*s%*s] %3d%%", name_.c_str(), filled,
-                 "##############################", kWidth - filled, "", percent);
+    std::fprintf(out_, "\r\033[K%s", name_.c_str());
+    if (!stage.empty()) {
+        std::fprintf(out_, ": %.*s", static_cast<int>(stage.size()), stage.data());
+    }
+    if (total > 0) {
+        constexpr int kWidth = 30;
+        const int percent =
+            static_cast<int>(std::int64_t{std::clamp(done, 0, total)} * 100 / total);
+        const int filled = percent * kWidth / 100;
+        std::fprintf(out_, " [%.*s%*s] %3d%%", filled, "##############################",
+                     kWidth - filled, "", percent);
+    }
     std::fflush(out_);
 }
 

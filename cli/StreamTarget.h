@@ -7,28 +7,37 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace quiltor::cli {
 
 // A bar on a terminal, drawn only once the work has taken longer than a moment and then at most
-// ten times a second.
+// ten times a second: the rows written, or the step before them and how far it has come.
 class Progress {
 public:
-    Progress(std::FILE* out, std::string name, int rows, bool enabled);
+    using Clock = std::chrono::steady_clock;
+
+    Progress(std::FILE* out, std::string name, int rows, bool enabled,
+             Clock::duration quietStart = std::chrono::milliseconds(500));
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
 
     void Row(int row);
+    // total 0: the step's name alone.
+    void Stage(std::string_view stage, int done, int total);
 
 private:
-    using Clock = std::chrono::steady_clock;
+    bool Due();
+    void Draw(std::string_view stage, int done, int total);
 
     std::FILE* out_;
     std::string name_;
     int rows_;
     bool enabled_;
+    Clock::duration quietStart_;
     Clock::time_point start_;
+    std::string lastStage_;
     Clock::time_point lastDraw_{};
     bool drawn_ = false;
 };
@@ -48,6 +57,9 @@ public:
     std::string TopRowText() override { return topRow_; }
     void ColumnProgress(int) override {}
     void RowProgress(int row) override { progress_.Row(row); }
+    void StageProgress(std::string_view stage, int done, int total) override {
+        progress_.Stage(stage, done, total);
+    }
     void Finished() override { Flush(); }
 
     std::span<char> TextSpace(std::size_t atLeast) override;

@@ -4,6 +4,7 @@
 #include "conversion/HeldPicture.h"
 #include "conversion/Quantizer.h"
 #include "conversion/Resampler.h"
+#include "conversion/StagedPicture.h"
 #include "platform/Error.h"
 
 #include <algorithm>
@@ -24,8 +25,9 @@ constexpr int kReductionHeld = 16;
 
 class BudgetSearch {
 public:
-    BudgetSearch(PictureSource& source, const BudgetShaping& shaping, const TodaySettings& settings)
-        : held_(std::make_shared<HeldPicture>(source)), shaping_(shaping), settings_(settings) {}
+    BudgetSearch(PictureSource& source, const BudgetShaping& shaping, const TodaySettings& settings,
+                 TableJob* told)
+        : held_(Held(source, told)), shaping_(shaping), settings_(settings), told_(told) {}
 
     // The widest first: the picture unresampled may well fit where resampled ones do not, as
     // resampling adds colours to flat art. Then doubled from the narrowest until a page is over,
@@ -86,6 +88,12 @@ private:
     // Whether the page of the picture width pixels wide fits, counted no further than the
     // budget; the picture is kept when it does.
     bool Try(int width) {
+        if (told_ != nullptr) {
+            told_->StageProgress("fitting to " + Bytes(shaping_.budget) + ", trying " +
+                                     std::to_string(width) + " x " +
+                                     std::to_string(HeightFor(width)),
+                                 0, 0);
+        }
         std::shared_ptr<PictureSource> picture = Shaped(width, HeightFor(width));
         ByteCounter counter(*picture, shaping_.budget);
         try {
@@ -132,19 +140,28 @@ private:
         return std::min(reduced, std::max(ResampledPicture::kLongestScaledSide, 1));
     }
 
+    static std::shared_ptr<HeldPicture> Held(PictureSource& source, TableJob* told) {
+        if (told == nullptr) {
+            return std::make_shared<HeldPicture>(source);
+        }
+        StagedPicture read(source, *told, "reading");
+        return std::make_shared<HeldPicture>(read);
+    }
+
     std::shared_ptr<HeldPicture> held_;
     std::shared_ptr<ResampledPicture> reduced_;
     std::unique_ptr<ColourPalette> palette_;
     const BudgetShaping& shaping_;
     const TodaySettings& settings_;
+    TableJob* told_;
     FittedPicture best_;
 };
 
 } // namespace
 
 FittedPicture FitToBudget(PictureSource& source, const BudgetShaping& shaping,
-                          const TodaySettings& settings) {
-    return BudgetSearch(source, shaping, settings).Fit();
+                          const TodaySettings& settings, TableJob* told) {
+    return BudgetSearch(source, shaping, settings, told).Fit();
 }
 
 int CountColours(PictureSource& picture) {

@@ -27,9 +27,10 @@ struct FittedPicture {
 // The largest picture made from source as shaping asks, no more than 16 pixels wide when
 // smaller ones are needed, whose page for today takes at most the budget's bytes. Pages are
 // counted, not kept, and counting stops as soon as a page is over the budget. The source is read
-// once and held. Raises quiltor::Error saying the smallest page reached when none fits.
+// once and held. Raises quiltor::Error saying the smallest page reached when none fits. The
+// reading and each size tried are told to the job given, if any.
 FittedPicture FitToBudget(PictureSource& source, const BudgetShaping& shaping,
-                          const TodaySettings& settings);
+                          const TodaySettings& settings, TableJob* told = nullptr);
 
 // How many colours a picture shows.
 int CountColours(PictureSource& picture);

@@ -4,6 +4,7 @@
 #include "conversion/Quantizer.h"
 #include "conversion/Resampler.h"
 #include "conversion/ShapedTarget.h"
+#include "conversion/StagedPicture.h"
 #include "picture/BitmapDecoder.h"
 #include "platform/Error.h"
 
@@ -49,13 +50,17 @@ std::pair<int, int> ResampledSize(int width, int height, const PageShaping& shap
 // The picture resampled and its colours brought down as the shaping asks, or the source itself.
 class ShapedPicture {
 public:
-    ShapedPicture(PictureSource& source, std::pair<int, int> size, const PageShaping& shaping)
+    ShapedPicture(PictureSource& source, std::pair<int, int> size, const PageShaping& shaping,
+                  TableJob& job)
         : shown_(&source) {
         if (size != std::pair{source.Width(), source.Height()}) {
-            resampled_.emplace(source, size.first, size.second);
+            StagedPicture read(source, job, "resampling");
+            resampled_.emplace(read, size.first, size.second);
             shown_ = &*resampled_;
         }
         if (shaping.colours) {
+            // libimagequant's own work, after the reading, tells nothing of how far it is.
+            job.StageProgress("choosing colours", 0, 0);
             quantized_.emplace(*shown_, *shaping.colours, shaping.dither);
             shown_ = &*quantized_;
         }
@@ -90,12 +95,12 @@ ShapedPage WriteShapedTodayPage(SavedTextTarget& target, const TodaySettings& se
                               .colours = shaping.colours,
                               .dither = shaping.dither,
                               .budget = *shaping.budget},
-                             settings)
+                             settings, &target)
                      .picture;
         shown = fitted.get();
         page.colours = CountColours(*shown);
     } else {
-        shaped.emplace(original, size, shaping);
+        shaped.emplace(original, size, shaping, target);
         shown = &shaped->Shown();
     }
     ShapedTarget writing(target, *shown);

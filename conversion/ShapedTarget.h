@@ -29,6 +29,9 @@ public:
             shaped <= 0 ? row
                         : static_cast<int>(std::int64_t{row} * target_.PictureHeight() / shaped));
     }
+    void StageProgress(std::string_view stage, int done, int total) override {
+        target_.StageProgress(stage, done, total);
+    }
     void Finished() override { target_.Finished(); }
     std::span<char> TextSpace(std::size_t atLeast) override { return target_.TextSpace(atLeast); }
     void TextDone(std::size_t bytes) override {

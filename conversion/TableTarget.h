@@ -35,6 +35,10 @@ public:
     // when text goes in bulk; the job decides how often it shows them.
     virtual void ColumnProgress(int column) = 0;
     virtual void RowProgress(int row) = 0;
+    // A step before the rows, long on a large picture ("resampling", "choosing colours", a size
+    // tried to fit a budget), and how far it has come: done of total, or total 0 where it cannot
+    // say. Nothing is shown unless the job shows it.
+    virtual void StageProgress(std::string_view /*stage*/, int /*done*/, int /*total*/) {}
 
     // The writer's last act, after the document is complete.
     virtual void Finished() = 0;

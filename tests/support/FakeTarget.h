@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quiltor::test {
@@ -62,6 +63,13 @@ public:
         columnHistory.push_back(value);
     }
     void RowProgress(int value) override { row = value; }
+    // Each step once, in order, with how far it came last.
+    void StageProgress(std::string_view stage, int done, int total) override {
+        if (stages.empty() || stages.back().name != stage) {
+            stages.push_back({std::string(stage), done, total});
+        }
+        stages.back().done = done;
+    }
 
     std::string TopRowText() override {
         ++topRowReads;
@@ -69,6 +77,13 @@ public:
     }
 
     void Finished() override { saveEnabled = true; }
+
+    struct Stage {
+        std::string name;
+        int done = 0;
+        int total = 0;
+    };
+    std::vector<Stage> stages;
 
     // Failures to switch on.
     bool hasNoPixels = false;              // every row read raises, like an icon
