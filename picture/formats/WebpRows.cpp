@@ -1,6 +1,7 @@
 // WebP through libwebp: the file and its decoded pixels are held whole; the size is read from the
 // first bytes and checked before the rest is read.
 #include "picture/formats/FormatRows.h"
+#include "picture/formats/WebpAnimation.h"
 #include "platform/Error.h"
 #include "platform/LittleEndian.h"
 #include "platform/Messages.h"
@@ -85,8 +86,12 @@ public:
                       static_cast<std::uint32_t>(features.height), maxPixels),
           background_(background) {
         if (features.has_animation) {
-            // Only still pictures are read.
-            Refuse(VP8_STATUS_UNSUPPORTED_FEATURE);
+            // Browsers show an animation's first frame; the frames after it are not read.
+            const std::string read = ReadFirstFrame(input, std::move(start));
+            const std::string file = FirstFrameFile(std::as_bytes(std::span(read)));
+            rgba_.reset(new std::uint8_t[RgbaSize()]);
+            DecodeFirstFrame(std::as_bytes(std::span(file)), rgba_.get(), Width(), Height());
+            return;
         }
         const std::string file = ReadFile(input, std::move(start));
         CheckChunks(std::as_bytes(std::span(file)));
@@ -132,6 +137,59 @@ private:
         return file;
     }
 
+    // Reads an animation's chunks up to the end of its first frame, no further, and no more than
+    // a picture of its size can need.
+    std::string ReadFirstFrame(SourceInput& input, std::string file) const {
+        BoundInputByPicture(input, messages::kWebpNotValid, static_cast<std::uint64_t>(Width()),
+                            static_cast<std::uint64_t>(Height()), kBytesPerPixel);
+        std::size_t at = kRiffHeader;
+        while (Have(input, file, at + kChunkHeader)) {
+            const std::string_view name(file.data() + at, 4);
+            const std::uint64_t size =
+                le::U32(reinterpret_cast<const std::byte*>(file.data()) + at + 4);
+            const std::uint64_t end = at + kChunkHeader + size + (size & 1);
+            if (end > InputAllowance(static_cast<std::uint64_t>(Width()) *
+                                         static_cast<std::uint64_t>(Height()),
+                                     kBytesPerPixel)) {
+                throw Error::Because(
+                    std::string(messages::kWebpNotValid),
+                    messages::MoreDataThanPicture(static_cast<std::uint64_t>(Width()),
+                                                  static_cast<std::uint64_t>(Height())));
+            }
+            if (!Have(input, file, static_cast<std::size_t>(end))) {
+                break;
+            }
+            at = static_cast<std::size_t>(end);
+            if (name == "ANMF") {
+                break;
+            }
+        }
+        file.resize(std::min(file.size(), at));
+        return file;
+    }
+
+    // Whether the file holds its first bytes bytes, read as they are needed, in steps that at
+    // most double it, so that a chunk claiming more than the file has costs no more memory than
+    // the file.
+    static bool Have(SourceInput& input, std::string& file, std::size_t bytes) {
+        while (file.size() < bytes) {
+            const std::size_t have = file.size();
+            const std::size_t want = std::min(bytes - have, std::max(have, kHeaderBytes));
+            file.resize(have + want);
+            const std::size_t got =
+                input.Read(std::as_writable_bytes(std::span(file)).subspan(have, want));
+            file.resize(have + got);
+            if (got == 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::size_t RgbaSize() const {
+        return static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()) * 4;
+    }
+
     void Decode(std::span<const std::byte> file) {
         WebPDecoderConfig config;
         if (WebPInitDecoderConfig(&config) == 0) {
@@ -139,8 +197,7 @@ private:
         }
         // Decoded into memory of our own, as RGBA bytes, left unset for the decoder to write;
         // each row becomes colours when asked.
-        const std::size_t size =
-            static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()) * 4;
+        const std::size_t size = RgbaSize();
         rgba_.reset(new std::uint8_t[size]);
         config.output.colorspace = MODE_RGBA;
         config.output.is_external_memory = 1;

@@ -266,6 +266,10 @@ TEST_F(Formats, GifAndWebpGiveThePageOfTheirPixels) {
                                                                           : Over(rgb, alpha));
     }
     ExpectPageOfPixels("lossless.webp", test::EncodeWebpLossless(17, 9, rgba), webpPixels);
+    // An animation shows its first frame, as browsers show it.
+    const std::vector<std::uint8_t> secondFrame(rgba.rbegin(), rgba.rend());
+    ExpectPageOfPixels("animated.webp", test::EncodeWebpAnimation(17, 9, {rgba, secondFrame}),
+                       webpPixels);
 }
 
 TEST_F(Formats, JpegGivesThePixelsOfLibjpegTurbosOwnTools) {
@@ -353,8 +357,9 @@ TEST_F(Formats, DamagedFilesFailAloneOnOneLineEach) {
         {Write("cut.webp", Cut(webp)), "WebP image is not valid (not enough data)"},
         {Write("text.webp", "not a picture, but text"),
          "WebP image is not valid (bitstream error)"},
-        // Not read yet: refused with the library's reason, never a page of one frame or none.
-        {Write("animated.webp", animation), "WebP image is not valid (unsupported feature)"},
+        // Cut inside its first frame.
+        {Write("cut-animation.webp", animation.substr(0, 60)),
+         "WebP image is not valid (not enough data)"},
     };
     const std::string good = Write("good.png", png);
     for (const auto& [picture, message] : cases) {
@@ -510,6 +515,11 @@ TEST_F(Formats, EveryInputIsBoundedByWhatItsPictureDeclares) {
         std::string message;
     };
     const std::string gifScreen("GIF89a\x02\0\x02\0\x80\0\0\0\0\0\xFF\xFF\xFF", 19);
+    // An animation of 2 x 2 pixels whose first frame claims 2 GiB.
+    const std::string animation = "RIFF" + std::string("\xF0\xFF\xFF\x7F", 4) + "WEBPVP8X" +
+                                  std::string("\x0A\0\0\0\x02\0\0\0\x01\0\0\x01\0\0", 14) + "ANIM" +
+                                  std::string("\x06\0\0\0\0\0\0\0\0\0", 10) + "ANMF" +
+                                  std::string("\xF0\xFF\xFF\x7F", 4);
     const Case cases[] = {
         {"-",
          {std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20),
@@ -523,6 +533,9 @@ TEST_F(Formats, EveryInputIsBoundedByWhatItsPictureDeclares) {
          "-: PNG image is not valid (more than 16 MiB before its pixels)\n"},
         {"-", {webp, std::string(1, '\0')}, ""},
         {"claim.webp", {claim, ""}, "WebP image is not valid (not enough data)\n"},
+        {"-",
+         {animation, std::string(1, '\0')},
+         "-: WebP image is not valid (more data than a picture of 2 x 2 pixels can need)\n"},
         {"scans.jpg", {RepeatedScans(501), ""}, "JPEG image is not valid (more than 500 scans)\n"},
     };
     for (const auto& [name, input, message] : cases) {
