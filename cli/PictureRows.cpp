@@ -90,6 +90,7 @@ void PictureRows::OpenStandardInput() {
     const std::size_t got = source_->ReadAt(0, start);
     const PictureFormatEntry* format = FormatOfBytes(std::span(start).first(got));
     if (format == nullptr) {
+        RefuseUnreadFormat(std::span(start).first(got));
         format = &EntryOf(PictureFormat::Bmp); // what standard input held before other formats
     }
     // Bitmaps and icons are opened as files are, from the bytes they need; a metafile's size

@@ -151,6 +151,9 @@ const PictureFormatEntry& FormatOf(const PictureFormatEntry& named, ByteSource& 
     std::array<std::byte, kSignatureSize> start{};
     const std::size_t got = source.ReadAt(0, start);
     const PictureFormatEntry* shown = FormatOfBytes(std::span(start).first(got));
+    if (shown == nullptr) {
+        RefuseUnreadFormat(std::span(start).first(got));
+    }
     return shown != nullptr ? *shown : named;
 }
 

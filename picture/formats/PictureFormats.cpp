@@ -11,6 +11,7 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <initializer_list>
 
 namespace quiltor {
 
@@ -62,6 +63,51 @@ const std::array kFormats{
                        formats::OpenWebpRows, messages::kWebpNotValid, false},
 };
 
+// Formats known by their first bytes that neither program reads: a file of one is refused with
+// the format's name, not taken for a damaged bitmap or refused for its extension.
+struct UnreadFormat {
+    std::string_view refusal;
+    bool (*signature)(std::span<const std::byte> start);
+};
+
+// An ISO media file (AVIF, HEIC) whose major brand is one of these.
+bool HasBrand(std::span<const std::byte> start, std::initializer_list<std::string_view> brands) {
+    return StartsWith(start, 4, "ftyp") &&
+           std::ranges::any_of(
+               brands, [start](std::string_view brand) { return StartsWith(start, 8, brand); });
+}
+
+const UnreadFormat kUnreadFormats[] = {
+    {"AVIF pictures are not read",
+     [](std::span<const std::byte> start) {
+         return HasBrand(start, {"avif", "avis"});
+     }},
+    {"HEIC pictures are not read",
+     [](std::span<const std::byte> start) {
+         return HasBrand(start, {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"});
+     }},
+    {"JPEG XL pictures are not read",
+     [](std::span<const std::byte> start) {
+         return StartsWith(start, 0, "\xFF\x0A") ||
+                StartsWith(start, 0, std::string_view("\0\0\0\x0CJXL \r\n\x87\n", 12));
+     }},
+    {"TIFF pictures are not read",
+     [](std::span<const std::byte> start) {
+         return StartsWith(start, 0, std::string_view("II*\0", 4)) ||
+                StartsWith(start, 0, std::string_view("MM\0*", 4));
+     }},
+    {"Photoshop (PSD) pictures are not read",
+     [](std::span<const std::byte> start) { return StartsWith(start, 0, "8BPS"); }},
+    {"PDF documents are not read",
+     [](std::span<const std::byte> start) { return StartsWith(start, 0, "%PDF-"); }},
+    {"SVG drawings are not read",
+     [](std::span<const std::byte> start) {
+         const std::string_view text(reinterpret_cast<const char*>(start.data()), start.size());
+         return text.starts_with("<svg") ||
+                (text.starts_with("<?xml") && text.find("<svg") != std::string_view::npos);
+     }},
+};
+
 std::string Lower(std::string_view text) {
     std::string lower(text);
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -92,6 +138,14 @@ const PictureFormatEntry* FormatOfBytes(std::span<const std::byte> start) {
     return found != kFormats.end() ? &*found : nullptr;
 }
 
+void RefuseUnreadFormat(std::span<const std::byte> start) {
+    for (const UnreadFormat& format : kUnreadFormats) {
+        if (format.signature(start)) {
+            throw Error(std::string(format.refusal));
+        }
+    }
+}
+
 const PictureFormatEntry& FormatOfPath(const std::string& path) {
     const std::string_view dotted = ExtractFileExt(path);
     const std::string_view extension = dotted.empty() ? dotted : dotted.substr(1);
@@ -110,6 +164,7 @@ const PictureFormatEntry& FormatOfFile(const std::string& path, ByteSource& sour
     if (const auto* entry = FormatOfBytes(std::span(start).first(got))) {
         return *entry;
     }
+    RefuseUnreadFormat(std::span(start).first(got));
     return FormatOfPath(path);
 }
 

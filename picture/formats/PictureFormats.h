@@ -47,11 +47,14 @@ inline constexpr std::size_t kSignatureSize = kMetafileSignatureSize;
 
 // The format whose signature the bytes start with, or null.
 const PictureFormatEntry* FormatOfBytes(std::span<const std::byte> start);
+// Raises "TIFF pictures are not read" and the like where the bytes start as a format that
+// neither program reads (AVIF, HEIC, JPEG XL, TIFF, PSD, PDF, SVG).
+void RefuseUnreadFormat(std::span<const std::byte> start);
 // The format a path's extension names, in any case; "Unknown picture file extension (.%s)" for
 // another. The window opens files by this rule.
 const PictureFormatEntry& FormatOfPath(const std::string& path);
-// The format of a file's first bytes; where they match none, the one its extension names, as
-// FormatOfPath. The converter opens files by this rule.
+// The format of a file's first bytes; where they match none, the refusal of a format not read,
+// or the one its extension names, as FormatOfPath. The converter opens files by this rule.
 const PictureFormatEntry& FormatOfFile(const std::string& path, ByteSource& source);
 
 } // namespace quiltor

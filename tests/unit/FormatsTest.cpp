@@ -4,6 +4,8 @@
 #include "tests/support/ConverterTest.h"
 #include "tests/support/Icons.h"
 #include "tests/support/PictureEncoders.h"
+#include "tests/support/Refusal.h"
+#include "widgets/Picture.h"
 
 #include <QImage>
 #include <cmath>
@@ -500,6 +502,44 @@ std::string RepeatedScans(int scans) {
         jpeg += scan;
     }
     return jpeg + std::string("\xFF\xD9", 2);
+}
+
+// A format neither program reads is named, whatever the file is called: by the converter, from
+// a file or standard input, and by the window where the extension names a format read through a
+// library. The window keeps its refusal of an extension it does not know.
+TEST_F(Formats, FormatsNotReadAreRefusedByName) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("\0\0\0\x1C"
+                     "ftypavif\0\0\0\0",
+                     16),
+         "AVIF pictures are not read"},
+        {std::string("\0\0\0\x18"
+                     "ftypheic\0\0\0\0",
+                     16),
+         "HEIC pictures are not read"},
+        {std::string("\xFF\x0A\xFA\x7F", 4), "JPEG XL pictures are not read"},
+        {std::string("II*\0\x08\0\0\0", 8), "TIFF pictures are not read"},
+        {std::string("MM\0*\0\0\0\x08", 8), "TIFF pictures are not read"},
+        {"8BPS\0\x01", "Photoshop (PSD) pictures are not read"},
+        {"%PDF-1.7\n", "PDF documents are not read"},
+        {"<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>",
+         "SVG drawings are not read"},
+    };
+    for (const auto& [bytes, refusal] : cases) {
+        const std::string file = Write("picture.png", bytes);
+        const auto [told, status] = test::Shell(QUILTOR_CONVERT " '" + file + "' 2>&1");
+        // The converter ends a message with a full stop, as it ends every other.
+        EXPECT_EQ(told, file + ": " + refusal + ".\n");
+        const auto [piped, pipedStatus] =
+            test::Shell(QUILTOR_CONVERT " - < '" + file + "' 2>&1 >/dev/null");
+        EXPECT_EQ(piped, "-: " + refusal + ".\n");
+        EXPECT_EQ(test::Refusal([&] { LoadPicture(file); }), refusal);
+    }
+    EXPECT_EQ(test::Refusal([&] { LoadPicture(Write("picture.tif", "II*\0\x08\0\0\0")); }),
+              "Unknown picture file extension (.tif)");
+    // Text that is not SVG is left to the extension's reader.
+    EXPECT_EQ(test::Refusal([&] { LoadPicture(Write("notes.png", "<?xml version=\"1.0\"?>")); }),
+              "PNG image is not valid");
 }
 
 TEST_F(Formats, EveryInputIsBoundedByWhatItsPictureDeclares) {
