@@ -36,6 +36,9 @@ typedef struct quiltor_jpeg quiltor_jpeg;
  * (accurate) decoding. */
 quiltor_jpeg* quiltor_jpeg_open(quiltor_input input, uint32_t* width, uint32_t* height,
                                 char* reason);
+/* The first APP1 marker that holds EXIF data ("Exif\0\0" and what follows), kept until the
+ * reader closes; 0 when there is none. */
+size_t quiltor_jpeg_exif(const quiltor_jpeg* reader, const unsigned char** data);
 int quiltor_jpeg_start(quiltor_jpeg* reader, char* reason);
 int quiltor_jpeg_row(quiltor_jpeg* reader, unsigned char* rgba, char* reason);
 void quiltor_jpeg_close(quiltor_jpeg* reader);

@@ -6,6 +6,7 @@
 #include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 /* After stdio.h, which they need. */
 #include <jerror.h>
@@ -137,6 +138,8 @@ static int read_header(struct quiltor_jpeg* reader) {
     reader->source.resync_to_restart = jpeg_resync_to_restart;
     reader->source.term_source = term_source;
     reader->decompress.src = &reader->source;
+    /* APP1, where a camera writes the EXIF orientation, kept whole for quiltor_jpeg_exif. */
+    jpeg_save_markers(&reader->decompress, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&reader->decompress, TRUE);
     reader->decompress.mem->max_memory_to_use =
         (long)(QUILTOR_JPEG_MEMORY_SLACK + (size_t)kCoefficientBytesPerPixel *
@@ -167,6 +170,19 @@ quiltor_jpeg* quiltor_jpeg_open(quiltor_input input, uint32_t* width, uint32_t* 
     *width = reader->decompress.image_width;
     *height = reader->decompress.image_height;
     return reader;
+}
+
+size_t quiltor_jpeg_exif(const quiltor_jpeg* reader, const unsigned char** data) {
+    static const char exif[6] = {'E', 'x', 'i', 'f', 0, 0};
+    jpeg_saved_marker_ptr marker = reader->decompress.marker_list;
+    for (; marker != NULL; marker = marker->next) {
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length > sizeof exif &&
+            memcmp(marker->data, exif, sizeof exif) == 0) {
+            *data = marker->data;
+            return marker->data_length;
+        }
+    }
+    return 0;
 }
 
 int quiltor_jpeg_start(quiltor_jpeg* reader, char* reason) {

@@ -12,7 +12,8 @@ constexpr CReader<quiltor_jpeg> kJpeg{.name = "JPEG",
                                       .open = quiltor_jpeg_open,
                                       .start = quiltor_jpeg_start,
                                       .row = quiltor_jpeg_row,
-                                      .close = quiltor_jpeg_close};
+                                      .close = quiltor_jpeg_close,
+                                      .exif = quiltor_jpeg_exif};
 
 } // namespace
 

@@ -2,7 +2,9 @@
 
 // What the readers in C share on the C++ side: a reader driven row by row, each row composited
 // as it comes. PngRows.cpp and JpegRows.cpp each give it their reader's functions.
+#include "picture/formats/ExifOrientation.h"
 #include "picture/formats/FormatRows.h"
+#include "picture/formats/OrientedRows.h"
 #include "platform/Error.h"
 
 #include <vector>
@@ -19,6 +21,8 @@ template <typename Reader> struct CReader {
     int (*start)(Reader*, char*);
     int (*row)(Reader*, unsigned char*, char*);
     void (*close)(Reader*);
+    // The EXIF block the file carries, for its orientation; null for a format that has none.
+    std::size_t (*exif)(const Reader*, const unsigned char**) = nullptr;
 };
 
 template <typename Reader> using Owned = std::unique_ptr<Reader, void (*)(Reader*)>;
@@ -74,8 +78,20 @@ std::unique_ptr<DecodedRows> OpenLibraryRows(const CReader<Reader>& functions, S
         throw Error::Because(std::string(functions.refused), reason);
     }
     BoundInputByPicture(input, functions.refused, width, height, functions.bytesPerPixel);
-    return std::make_unique<LibraryRows<Reader>>(functions, std::move(cInput), std::move(reader),
-                                                 width, height, background, maxPixels);
+    int orientation = 1;
+    if (functions.exif != nullptr) {
+        const unsigned char* exif = nullptr;
+        const std::size_t size = functions.exif(reader.get(), &exif);
+        if (size > 0) {
+            orientation = ExifOrientation(std::as_bytes(std::span(exif, size)));
+        }
+    }
+    auto rows = std::make_unique<LibraryRows<Reader>>(
+        functions, std::move(cInput), std::move(reader), width, height, background, maxPixels);
+    if (orientation == 1) {
+        return rows;
+    }
+    return std::make_unique<OrientedRows>(std::move(rows), orientation, maxPixels);
 }
 
 } // namespace quiltor::formats

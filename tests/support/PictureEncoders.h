@@ -236,7 +236,7 @@ private:
 // (JCS_RGB, JCS_GRAYSCALE or JCS_CMYK, which libjpeg marks as Adobe's, inverted).
 inline std::string EncodeJpeg(int width, int height, J_COLOR_SPACE space, int components,
                               const std::vector<std::uint8_t>& samples, int quality,
-                              bool progressive = false) {
+                              bool progressive = false, const std::string& app1 = "") {
     jpeg_compress_struct compress{};
     jpeg_error_mgr errors{};
     compress.err = jpeg_std_error(&errors);
@@ -254,6 +254,10 @@ inline std::string EncodeJpeg(int width, int height, J_COLOR_SPACE space, int co
         jpeg_simple_progression(&compress);
     }
     jpeg_start_compress(&compress, TRUE);
+    if (!app1.empty()) {
+        jpeg_write_marker(&compress, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.data()),
+                          static_cast<unsigned int>(app1.size()));
+    }
     for (int y = 0; y < height; ++y) {
         JSAMPROW row = const_cast<JSAMPROW>(samples.data() + y * width * components);
         jpeg_write_scanlines(&compress, &row, 1);
@@ -263,6 +267,14 @@ inline std::string EncodeJpeg(int width, int height, J_COLOR_SPACE space, int co
     jpeg_destroy_compress(&compress);
     std::free(buffer);
     return file;
+}
+
+// An APP1 block of EXIF data whose first directory holds one entry, the orientation, as a camera
+// writes it (little-endian).
+inline std::string ExifWithOrientation(std::uint16_t orientation) {
+    return std::string("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0", 24) +
+           static_cast<char>(orientation & 0xFF) + static_cast<char>(orientation >> 8) +
+           std::string(6, '\0');
 }
 
 } // namespace quiltor::test

@@ -324,6 +324,49 @@ std::string Damaged(std::string bytes) {
     return bytes;
 }
 
+// A camera's EXIF orientation turns the picture as browsers turn it. Six flat grey blocks of 8 x 8
+// pixels, which a greyscale JPEG at quality 100 keeps exactly, stored as A B C over D E F.
+TEST_F(Formats, JpegsAreTurnedAsTheirExifOrientationSays) {
+    constexpr std::uint8_t A = 10, B = 60, C = 110, D = 160, E = 210, F = 250;
+    const std::vector<std::vector<std::uint8_t>> stored = {{A, B, C}, {D, E, F}};
+    const auto pixelsOf = [](const std::vector<std::vector<std::uint8_t>>& blocks) {
+        Rows rows;
+        for (const auto& blockRow : blocks) {
+            for (int y = 0; y < 8; ++y) {
+                std::vector<std::uint32_t> row;
+                for (const std::uint8_t grey : blockRow) {
+                    row.insert(row.end(), 8, grey * 0x010101u);
+                }
+                rows.push_back(row);
+            }
+        }
+        return rows;
+    };
+    std::vector<std::uint8_t> samples;
+    for (const auto& row : pixelsOf(stored)) {
+        for (const std::uint32_t pixel : row) {
+            samples.push_back(static_cast<std::uint8_t>(pixel));
+        }
+    }
+    const std::pair<std::uint16_t, std::vector<std::vector<std::uint8_t>>> cases[] = {
+        {1, {{A, B, C}, {D, E, F}}},   {2, {{C, B, A}, {F, E, D}}},
+        {3, {{F, E, D}, {C, B, A}}},   {4, {{D, E, F}, {A, B, C}}},
+        {5, {{A, D}, {B, E}, {C, F}}}, {6, {{D, A}, {E, B}, {F, C}}},
+        {7, {{F, C}, {E, B}, {D, A}}}, {8, {{C, F}, {B, E}, {A, D}}},
+        {9, {{A, B, C}, {D, E, F}}}, // not an orientation: as stored
+    };
+    for (const auto& [orientation, shown] : cases) {
+        const std::string jpeg = test::EncodeJpeg(24, 16, JCS_GRAYSCALE, 1, samples, 100, false,
+                                                  test::ExifWithOrientation(orientation));
+        const std::string name = "turned" + std::to_string(orientation) + ".jpg";
+        ExpectPageOfPixels(name, jpeg, pixelsOf(shown));
+        // The window shows the same picture.
+        const Picture picture = LoadPicture(Write(name, jpeg));
+        EXPECT_EQ(picture.Width(), 8 * static_cast<int>(shown.front().size())) << name;
+        EXPECT_EQ(picture.Height(), 8 * static_cast<int>(shown.size())) << name;
+    }
+}
+
 TEST_F(Formats, DamagedFilesFailAloneOnOneLineEach) {
     const std::string png = Png(PNG_COLOR_TYPE_RGB, 8).Encode();
     std::vector<std::uint8_t> samples(40 * 40 * 3);
