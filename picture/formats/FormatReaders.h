@@ -27,6 +27,9 @@ typedef struct quiltor_png quiltor_png;
  * expanded, transparency as alpha, gamma and colour profiles not applied). */
 quiltor_png* quiltor_png_open(quiltor_input input, uint32_t* width, uint32_t* height, char* reason);
 /* An interlaced picture is decoded whole here; the caller checked its size. */
+/* The eXIf chunk read before the pixels, after "Exif\0\0" as a JPEG's APP1 holds it, kept
+ * until the reader closes; 0 when there is none. */
+size_t quiltor_png_exif(const quiltor_png* reader, const unsigned char** data);
 int quiltor_png_start(quiltor_png* reader, char* reason);
 int quiltor_png_row(quiltor_png* reader, unsigned char* rgba, char* reason);
 void quiltor_png_close(quiltor_png* reader);

@@ -25,6 +25,8 @@ struct quiltor_png {
     png_uint_32 height;
     png_uint_32 next_row;
     size_t row_bytes;
+    unsigned char* exif; /* "Exif\0\0" and the eXIf chunk, as a JPEG's APP1 holds it */
+    size_t exif_size;
 };
 
 static void on_error(png_structp png, png_const_charp message) {
@@ -128,6 +130,24 @@ static void ask_for_rgba(struct quiltor_png* reader) {
 }
 
 /* Each setjmp stays in a function that changes nothing it holds after it. */
+
+/* An eXIf chunk before the pixels, which browsers apply, given the header libexif looks for. */
+static void keep_exif(struct quiltor_png* reader) {
+    static const unsigned char header[6] = {'E', 'x', 'i', 'f', 0, 0};
+    png_uint_32 size = 0;
+    png_bytep exif = NULL;
+    if (!png_get_eXIf_1(reader->png, reader->info, &size, &exif) || size == 0) {
+        return;
+    }
+    reader->exif = malloc(sizeof header + size);
+    if (reader->exif == NULL) {
+        return;
+    }
+    memcpy(reader->exif, header, sizeof header);
+    memcpy(reader->exif + sizeof header, exif, size);
+    reader->exif_size = sizeof header + size;
+}
+
 static int read_header(struct quiltor_png* reader) {
     if (setjmp(png_jmpbuf(reader->png))) {
         return 0;
@@ -135,8 +155,11 @@ static int read_header(struct quiltor_png* reader) {
     png_set_read_fn(reader->png, reader, read_input);
     /* Only the pixels matter: every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread,
      * so that no text, profile or other chunk can make the library allocate what its length
-     * claims or inflate what it holds. */
+     * claims or inflate what it holds. eXIf, for the orientation, is read as libpng reads it, which
+     * bounds the chunks it keeps to 8 MB. */
     png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_NEVER, NULL, -1);
+    static const png_byte exif[] = {'e', 'X', 'I', 'f', '\0'};
+    png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_AS_DEFAULT, exif, 1);
     read_start(reader);
     reader->palette = is_palette(reader);
     if (reader->palette) {
@@ -144,6 +167,7 @@ static int read_header(struct quiltor_png* reader) {
         png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_ALWAYS, transparency, 1);
     }
     png_read_info(reader->png, reader->info);
+    keep_exif(reader);
     ask_for_rgba(reader);
     return 1;
 }
@@ -251,6 +275,11 @@ int quiltor_png_row(quiltor_png* reader, unsigned char* rgba, char* reason) {
     return 1;
 }
 
+size_t quiltor_png_exif(const quiltor_png* reader, const unsigned char** data) {
+    *data = reader->exif;
+    return reader->exif_size;
+}
+
 void quiltor_png_close(quiltor_png* reader) {
     if (reader == NULL) {
         return;
@@ -259,5 +288,6 @@ void quiltor_png_close(quiltor_png* reader) {
                             reader->info != NULL ? &reader->info : NULL, NULL);
     free(reader->image);
     free(reader->indices);
+    free(reader->exif);
     free(reader);
 }

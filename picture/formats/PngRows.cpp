@@ -12,7 +12,8 @@ constexpr CReader<quiltor_png> kPng{.name = "PNG",
                                     .open = quiltor_png_open,
                                     .start = quiltor_png_start,
                                     .row = quiltor_png_row,
-                                    .close = quiltor_png_close};
+                                    .close = quiltor_png_close,
+                                    .exif = quiltor_png_exif};
 } // namespace
 
 std::unique_ptr<DecodedRows> OpenPngRows(SourceInput& input, Colour background,

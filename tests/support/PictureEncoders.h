@@ -30,6 +30,7 @@ struct PngPicture {
     std::vector<std::uint32_t> palette{};
     std::vector<std::uint8_t> paletteAlpha{};
     std::vector<std::uint16_t> colourKey{}; // grey, or red, green and blue
+    std::string exif{};                     // an eXIf chunk's bytes, before the pixels
 
     int Channels() const {
         switch (colourType) {
@@ -99,6 +100,11 @@ struct PngPicture {
         if (!paletteAlpha.empty() || !colourKey.empty()) {
             png_set_tRNS(png, info, paletteAlpha.empty() ? nullptr : paletteAlpha.data(),
                          static_cast<int>(paletteAlpha.size()), colourKey.empty() ? nullptr : &key);
+        }
+        if (!exif.empty()) {
+            std::string chunk = exif; // libpng takes it as writable
+            png_set_eXIf_1(png, info, static_cast<png_uint_32>(chunk.size()),
+                           reinterpret_cast<png_bytep>(chunk.data()));
         }
         png_write_info(png, info);
         const int passes = png_set_interlace_handling(png);

@@ -367,6 +367,28 @@ TEST_F(Formats, JpegsAreTurnedAsTheirExifOrientationSays) {
     }
 }
 
+// A PNG's eXIf chunk before its pixels turns it as browsers turn it: pixels A B C over D E F.
+TEST_F(Formats, PngsAreTurnedAsTheirExifOrientationSays) {
+    constexpr std::uint32_t A = 0xFF0000, B = 0x00FF00, C = 0x0000FF, D = 0xFFFF00, E = 0x00FFFF,
+                            F = 0xFF00FF;
+    test::PngPicture png{.width = 3, .height = 2};
+    for (const std::uint32_t pixel : {A, B, C, D, E, F}) {
+        png.samples.insert(png.samples.end(), {static_cast<std::uint16_t>(pixel >> 16),
+                                               static_cast<std::uint16_t>(pixel >> 8 & 0xFF),
+                                               static_cast<std::uint16_t>(pixel & 0xFF)});
+    }
+    const std::pair<std::uint16_t, Rows> cases[] = {
+        {3, {{F, E, D}, {C, B, A}}},
+        {6, {{D, A}, {E, B}, {F, C}}},
+        {8, {{C, F}, {B, E}, {A, D}}},
+    };
+    for (const auto& [orientation, shown] : cases) {
+        // The chunk holds the TIFF structure alone, without the "Exif\0\0" of a JPEG's block.
+        png.exif = test::ExifWithOrientation(orientation).substr(6);
+        ExpectPageOfPixels("turned" + std::to_string(orientation) + ".png", png.Encode(), shown);
+    }
+}
+
 TEST_F(Formats, DamagedFilesFailAloneOnOneLineEach) {
     const std::string png = Png(PNG_COLOR_TYPE_RGB, 8).Encode();
     std::vector<std::uint8_t> samples(40 * 40 * 3);
