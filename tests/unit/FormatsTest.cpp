@@ -270,8 +270,11 @@ TEST_F(Formats, GifAndWebpGiveThePageOfTheirPixels) {
     ExpectPageOfPixels("lossless.webp", test::EncodeWebpLossless(17, 9, rgba), webpPixels);
     // An animation shows its first frame, as browsers show it.
     const std::vector<std::uint8_t> secondFrame(rgba.rbegin(), rgba.rend());
-    ExpectPageOfPixels("animated.webp", test::EncodeWebpAnimation(17, 9, {rgba, secondFrame}),
-                       webpPixels);
+    const std::string animation = test::EncodeWebpAnimation(17, 9, {rgba, secondFrame});
+    ExpectPageOfPixels("animated.webp", animation, webpPixels);
+    // Nothing past the first frame is read: not even a chunk that claims 2 GiB.
+    ExpectPageOfPixels("animated-and-more.webp",
+                       animation + "JUNK" + std::string("\xF0\xFF\xFF\x7F", 4), webpPixels);
 }
 
 TEST_F(Formats, JpegGivesThePixelsOfLibjpegTurbosOwnTools) {
