@@ -358,7 +358,10 @@ primary=$(timeout 10 xclip -o -selection primary) || fail "no X11 selection afte
 # save is held at a known point: strace holds the sync of the temporary file, which comes once the
 # whole page is in it, and the signal is sent while the program waits there.
 fsync_number=$(printf '#include <sys/syscall.h>\nSYS_fsync\n' | cpp -P - | tail -n 1)
-strace -f -qq -p "$quiltor" -e trace=fsync -e inject=fsync:delay_enter=120000000 \
+# The hold is 20 s, not longer: strace may keep it to its end after the signals below, and the
+# program then ends all the same, its temporary file removed (a hold of 120 s ran past the
+# test's timeout on a loaded machine).
+strace -f -qq -p "$quiltor" -e trace=fsync -e inject=fsync:delay_enter=20000000 \
     -o "$work/strace.log" &
 tracer=$!
 pids+=($tracer)
