@@ -160,16 +160,25 @@ void SyncFolderOf(const std::string& path) {
 
 } // namespace
 
-void WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t done = ::write(fd, data.data(), data.size());
+int WriteAllOrErrno(int fd, const void* data, std::size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t done = ::write(fd, at, size);
         if (done < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            SaveFailed(errno);
+            return errno;
         }
-        data.remove_prefix(static_cast<std::size_t>(done));
+        at += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return 0;
+}
+
+void WriteAll(int fd, std::string_view data) {
+    if (const int error = WriteAllOrErrno(fd, data.data(), data.size())) {
+        SaveFailed(error);
     }
 }
 

@@ -48,6 +48,8 @@ private:
 
 // Writes all of data to a file descriptor, or raises "Failed to Save Stream".
 void WriteAll(int fd, std::string_view data);
+// The same, for callers with a message of their own: 0, or the errno of the write that failed.
+int WriteAllOrErrno(int fd, const void* data, std::size_t size);
 
 // For both programs: SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary file being
 // written, and the throwaway folder, before the program ends (a signal ignored when the program

@@ -1,5 +1,6 @@
 #include "platform/TemporaryFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 
@@ -38,15 +39,8 @@ TemporaryFile::~TemporaryFile() {
 }
 
 void TemporaryFile::Append(std::span<const std::byte> bytes) {
-    while (!bytes.empty()) {
-        const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
-        if (done < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Failed(errno);
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(done));
+    if (const int error = WriteAllOrErrno(fd_, bytes.data(), bytes.size())) {
+        Failed(error);
     }
 }
 

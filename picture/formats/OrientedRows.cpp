@@ -18,6 +18,7 @@ constexpr int kBandRows = 16;
 
 OrientedRows::OrientedRows(std::unique_ptr<DecodedRows> stored, int orientation,
                            std::uint64_t maxPixels)
+    // The size check cannot refuse here: the stored picture, of as many pixels, has passed it.
     : DecodedRows(
           "EXIF",
           static_cast<std::uint64_t>(SwapsSides(orientation) ? stored->Height() : stored->Width()),

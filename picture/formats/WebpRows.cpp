@@ -120,20 +120,8 @@ private:
                                               static_cast<std::uint64_t>(Height())));
         }
         file.resize(std::min<std::size_t>(file.size(), declared));
-        // Grown as the bytes come, so that a size the file only claims takes no memory.
-        while (file.size() < declared) {
-            const std::size_t have = file.size();
-            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(
-                                         declared, std::max(2 * have, kHeaderBytes))) -
-                                     have;
-            file.resize(have + want);
-            const std::size_t got =
-                input.Read(std::as_writable_bytes(std::span(file)).subspan(have, want));
-            file.resize(have + got);
-            if (got < want) {
-                break; // the file ends before its RIFF header says
-            }
-        }
+        // A file that ends before its RIFF header says is left to the decoder to refuse.
+        Have(input, file, static_cast<std::size_t>(declared));
         return file;
     }
 

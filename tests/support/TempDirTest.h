@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +64,25 @@ protected:
     }
 
     std::filesystem::path dir_;
+};
+
+// A test whose folder is TMPDIR while it runs, and TMPDIR as it was after.
+class TempDirAsTmpdirTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        if (const char* before = std::getenv("TMPDIR")) {
+            before_ = before;
+        }
+        ::setenv("TMPDIR", dir_.c_str(), 1);
+    }
+    void TearDown() override {
+        before_ ? ::setenv("TMPDIR", before_->c_str(), 1) : ::unsetenv("TMPDIR");
+        TempDirTest::TearDown();
+    }
+
+private:
+    std::optional<std::string> before_;
 };
 
 } // namespace quiltor::test

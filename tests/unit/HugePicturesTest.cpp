@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
-#include <optional>
 #include <vector>
 
 namespace quiltor::conversion {
@@ -87,24 +86,7 @@ TEST(BoxReduction, SidesLibswscaleCannotTakeAreResampled) {
     }
 }
 
-// Each case with TMPDIR set to a folder of the test's own, and set back after.
-class HeldCopy : public test::TempDirTest {
-protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        if (const char* before = std::getenv("TMPDIR")) {
-            before_ = before;
-        }
-        ::setenv("TMPDIR", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        before_ ? ::setenv("TMPDIR", before_->c_str(), 1) : ::unsetenv("TMPDIR");
-        TempDirTest::TearDown();
-    }
-
-private:
-    std::optional<std::string> before_;
-};
+using HeldCopy = test::TempDirAsTmpdirTest;
 
 // Past its limit the copy waits in a file: every piece read back, in any order, is the
 // source's, a row of one pixel as well as one wider than the window the copy reads at a time.

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
-#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,20 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each case with TMPDIR set to a folder of its own, and set back after.
-class ThrowawayFolderTest : public test::TempDirTest {
+// Each case with TMPDIR a folder of its own.
+class ThrowawayFolderTest : public test::TempDirAsTmpdirTest {
 protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        if (const char* before = std::getenv("TMPDIR")) {
-            before_ = before;
-        }
-        ::setenv("TMPDIR", dir_.c_str(), 1);
-    }
-    void TearDown() override {
-        before_ ? ::setenv("TMPDIR", before_->c_str(), 1) : ::unsetenv("TMPDIR");
-        TempDirTest::TearDown();
-    }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -49,9 +37,6 @@ protected:
         ::waitpid(child, nullptr, 0);
         return child;
     }
-
-private:
-    std::optional<std::string> before_;
 };
 
 TEST_F(ThrowawayFolderTest, GoesWithItsFilesWhenItGoes) {
