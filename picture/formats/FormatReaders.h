@@ -24,12 +24,15 @@ typedef struct {
 
 typedef struct quiltor_png quiltor_png;
 /* Reads the header; every row then comes as 8-bit RGBA (16 bits rounded, palettes and grey
- * expanded, transparency as alpha, gamma and colour profiles not applied). */
+ * expanded, transparency as alpha, gamma and colour profiles not applied: the caller applies
+ * the profile). */
 quiltor_png* quiltor_png_open(quiltor_input input, uint32_t* width, uint32_t* height, char* reason);
 /* An interlaced picture is decoded whole here; the caller checked its size. */
 /* The eXIf chunk read before the pixels, after "Exif\0\0" as a JPEG's APP1 holds it, kept
  * until the reader closes; 0 when there is none. */
 size_t quiltor_png_exif(const quiltor_png* reader, const unsigned char** data);
+/* The iCCP chunk's profile, inflated, kept until the reader closes; 0 when there is none. */
+size_t quiltor_png_icc(const quiltor_png* reader, const unsigned char** data);
 int quiltor_png_start(quiltor_png* reader, char* reason);
 int quiltor_png_row(quiltor_png* reader, unsigned char* rgba, char* reason);
 void quiltor_png_close(quiltor_png* reader);
@@ -42,6 +45,9 @@ quiltor_jpeg* quiltor_jpeg_open(quiltor_input input, uint32_t* width, uint32_t* 
 /* The first APP1 marker that holds EXIF data ("Exif\0\0" and what follows), kept until the
  * reader closes; 0 when there is none. */
 size_t quiltor_jpeg_exif(const quiltor_jpeg* reader, const unsigned char** data);
+/* The ICC profile of the APP2 markers, joined, kept until the reader closes; 0 when there is
+ * none, or its pieces do not fit together. */
+size_t quiltor_jpeg_icc(const quiltor_jpeg* reader, const unsigned char** data);
 int quiltor_jpeg_start(quiltor_jpeg* reader, char* reason);
 int quiltor_jpeg_row(quiltor_jpeg* reader, unsigned char* rgba, char* reason);
 void quiltor_jpeg_close(quiltor_jpeg* reader);

@@ -32,6 +32,8 @@ struct quiltor_jpeg {
     int ended;               /* the input ended: an end marker stands in for the rest */
     int cut;                 /* and the pixels of a scan were missing there */
     unsigned char* scanline; /* one CMYK row as the library gives it */
+    JOCTET* icc;             /* the ICC profile of the APP2 markers, joined */
+    unsigned int icc_size;
     unsigned char buffer[kInputBufferSize];
 };
 
@@ -140,7 +142,14 @@ static int read_header(struct quiltor_jpeg* reader) {
     reader->decompress.src = &reader->source;
     /* APP1, where a camera writes the EXIF orientation, kept whole for quiltor_jpeg_exif. */
     jpeg_save_markers(&reader->decompress, JPEG_APP0 + 1, 0xFFFF);
+    /* APP2, where an ICC profile is written in pieces. */
+    jpeg_save_markers(&reader->decompress, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&reader->decompress, TRUE);
+    /* A profile whose pieces do not fit together is left out, as browsers leave it. */
+    if (!jpeg_read_icc_profile(&reader->decompress, &reader->icc, &reader->icc_size)) {
+        reader->icc = NULL;
+        reader->icc_size = 0;
+    }
     reader->decompress.mem->max_memory_to_use =
         (long)(QUILTOR_JPEG_MEMORY_SLACK + (size_t)kCoefficientBytesPerPixel *
                                                reader->decompress.image_width *
@@ -183,6 +192,11 @@ size_t quiltor_jpeg_exif(const quiltor_jpeg* reader, const unsigned char** data)
         }
     }
     return 0;
+}
+
+size_t quiltor_jpeg_icc(const quiltor_jpeg* reader, const unsigned char** data) {
+    *data = reader->icc;
+    return reader->icc_size;
 }
 
 int quiltor_jpeg_start(quiltor_jpeg* reader, char* reason) {
@@ -251,5 +265,6 @@ void quiltor_jpeg_close(quiltor_jpeg* reader) {
         jpeg_destroy_decompress(&reader->decompress);
     }
     free(reader->scanline);
+    free(reader->icc);
     free(reader);
 }

@@ -13,7 +13,8 @@ constexpr CReader<quiltor_jpeg> kJpeg{.name = "JPEG",
                                       .start = quiltor_jpeg_start,
                                       .row = quiltor_jpeg_row,
                                       .close = quiltor_jpeg_close,
-                                      .exif = quiltor_jpeg_exif};
+                                      .exif = quiltor_jpeg_exif,
+                                      .icc = quiltor_jpeg_icc};
 
 } // namespace
 

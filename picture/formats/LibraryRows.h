@@ -5,6 +5,7 @@
 #include "picture/formats/ExifOrientation.h"
 #include "picture/formats/FormatRows.h"
 #include "picture/formats/OrientedRows.h"
+#include "picture/formats/SrgbTransform.h"
 #include "platform/Error.h"
 
 #include <vector>
@@ -23,6 +24,8 @@ template <typename Reader> struct CReader {
     void (*close)(Reader*);
     // The EXIF block the file carries, for its orientation; null for a format that has none.
     std::size_t (*exif)(const Reader*, const unsigned char**) = nullptr;
+    // The ICC profile the file carries, for its colours; null for a format that has none.
+    std::size_t (*icc)(const Reader*, const unsigned char**) = nullptr;
 };
 
 template <typename Reader> using Owned = std::unique_ptr<Reader, void (*)(Reader*)>;
@@ -34,7 +37,8 @@ public:
                 Owned<Reader> reader, std::uint32_t width, std::uint32_t height, Colour background,
                 std::uint64_t maxPixels)
         : DecodedRows(functions.name, width, height, maxPixels), functions_(functions),
-          cInput_(std::move(cInput)), reader_(std::move(reader)), background_(background) {
+          cInput_(std::move(cInput)), reader_(std::move(reader)), background_(background),
+          toSrgb_(Profile(functions, reader_.get())) {
         rgba_.resize(static_cast<std::size_t>(Width()) * 4);
         char reason[QUILTOR_REASON_SIZE] = {};
         if (functions_.start(reader_.get(), reason) == 0) {
@@ -47,10 +51,24 @@ public:
         if (functions_.row(reader_.get(), rgba_.data(), reason) == 0) {
             Refuse(reason);
         }
+        // Colours first, then the background, as browsers composite.
+        if (toSrgb_) {
+            toSrgb_->Apply(rgba_.data(), row.size());
+        }
         RgbaToColours(rgba_.data(), row, background_);
     }
 
 private:
+    static std::unique_ptr<SrgbTransform> Profile(const CReader<Reader>& functions,
+                                                  const Reader* reader) {
+        const unsigned char* icc = nullptr;
+        const std::size_t size = functions.icc != nullptr ? functions.icc(reader, &icc) : 0;
+        if (size == 0) {
+            return nullptr;
+        }
+        return SrgbTransform::FromIcc(std::as_bytes(std::span(icc, size)));
+    }
+
     [[noreturn]] void Refuse(const char* reason) const {
         cInput_->RaiseFailure();
         throw Error::Because(std::string(functions_.refused), reason);
@@ -60,6 +78,7 @@ private:
     std::unique_ptr<CInput> cInput_;
     Owned<Reader> reader_;
     Colour background_;
+    std::unique_ptr<SrgbTransform> toSrgb_; // null where the colours are sRGB already
     std::vector<unsigned char> rgba_;
 };
 

@@ -27,6 +27,8 @@ struct quiltor_png {
     size_t row_bytes;
     unsigned char* exif; /* "Exif\0\0" and the eXIf chunk, as a JPEG's APP1 holds it */
     size_t exif_size;
+    unsigned char* icc; /* the iCCP chunk's profile, inflated */
+    size_t icc_size;
 };
 
 static void on_error(png_structp png, png_const_charp message) {
@@ -148,6 +150,24 @@ static void keep_exif(struct quiltor_png* reader) {
     reader->exif_size = sizeof header + size;
 }
 
+/* An iCCP chunk's profile, which browsers apply. */
+static void keep_icc(struct quiltor_png* reader) {
+    png_charp name = NULL;
+    int compression = 0;
+    png_bytep profile = NULL;
+    png_uint_32 size = 0;
+    if (!png_get_iCCP(reader->png, reader->info, &name, &compression, &profile, &size) ||
+        size == 0) {
+        return;
+    }
+    reader->icc = malloc(size);
+    if (reader->icc == NULL) {
+        return;
+    }
+    memcpy(reader->icc, profile, size);
+    reader->icc_size = size;
+}
+
 static int read_header(struct quiltor_png* reader) {
     if (setjmp(png_jmpbuf(reader->png))) {
         return 0;
@@ -155,11 +175,11 @@ static int read_header(struct quiltor_png* reader) {
     png_set_read_fn(reader->png, reader, read_input);
     /* Only the pixels matter: every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread,
      * so that no text, profile or other chunk can make the library allocate what its length
-     * claims or inflate what it holds. eXIf, for the orientation, is read as libpng reads it, which
-     * bounds the chunks it keeps to 8 MB. */
+     * claims or inflate what it holds. eXIf, for the orientation, and iCCP, for the colours, are
+     * read as libpng reads them, which bounds the chunks it keeps, inflated, to 8 MB. */
     png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_NEVER, NULL, -1);
-    static const png_byte exif[] = {'e', 'X', 'I', 'f', '\0'};
-    png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_AS_DEFAULT, exif, 1);
+    static const png_byte kept[] = {'e', 'X', 'I', 'f', '\0', 'i', 'C', 'C', 'P', '\0'};
+    png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_AS_DEFAULT, kept, 2);
     read_start(reader);
     reader->palette = is_palette(reader);
     if (reader->palette) {
@@ -168,6 +188,7 @@ static int read_header(struct quiltor_png* reader) {
     }
     png_read_info(reader->png, reader->info);
     keep_exif(reader);
+    keep_icc(reader);
     ask_for_rgba(reader);
     return 1;
 }
@@ -280,6 +301,11 @@ size_t quiltor_png_exif(const quiltor_png* reader, const unsigned char** data) {
     return reader->exif_size;
 }
 
+size_t quiltor_png_icc(const quiltor_png* reader, const unsigned char** data) {
+    *data = reader->icc;
+    return reader->icc_size;
+}
+
 void quiltor_png_close(quiltor_png* reader) {
     if (reader == NULL) {
         return;
@@ -289,5 +315,6 @@ void quiltor_png_close(quiltor_png* reader) {
     free(reader->image);
     free(reader->indices);
     free(reader->exif);
+    free(reader->icc);
     free(reader);
 }

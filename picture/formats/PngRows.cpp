@@ -13,7 +13,8 @@ constexpr CReader<quiltor_png> kPng{.name = "PNG",
                                     .start = quiltor_png_start,
                                     .row = quiltor_png_row,
                                     .close = quiltor_png_close,
-                                    .exif = quiltor_png_exif};
+                                    .exif = quiltor_png_exif,
+                                    .icc = quiltor_png_icc};
 } // namespace
 
 std::unique_ptr<DecodedRows> OpenPngRows(SourceInput& input, Colour background,

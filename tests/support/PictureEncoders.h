@@ -31,6 +31,7 @@ struct PngPicture {
     std::vector<std::uint8_t> paletteAlpha{};
     std::vector<std::uint16_t> colourKey{}; // grey, or red, green and blue
     std::string exif{};                     // an eXIf chunk's bytes, before the pixels
+    std::string icc{};                      // an iCCP chunk's profile
 
     int Channels() const {
         switch (colourType) {
@@ -105,6 +106,11 @@ struct PngPicture {
             std::string chunk = exif; // libpng takes it as writable
             png_set_eXIf_1(png, info, static_cast<png_uint_32>(chunk.size()),
                            reinterpret_cast<png_bytep>(chunk.data()));
+        }
+        if (!icc.empty()) {
+            png_set_iCCP(png, info, "profile", PNG_COMPRESSION_TYPE_BASE,
+                         reinterpret_cast<png_const_bytep>(icc.data()),
+                         static_cast<png_uint_32>(icc.size()));
         }
         png_write_info(png, info);
         const int passes = png_set_interlace_handling(png);
@@ -242,7 +248,8 @@ private:
 // (JCS_RGB, JCS_GRAYSCALE or JCS_CMYK, which libjpeg marks as Adobe's, inverted).
 inline std::string EncodeJpeg(int width, int height, J_COLOR_SPACE space, int components,
                               const std::vector<std::uint8_t>& samples, int quality,
-                              bool progressive = false, const std::string& app1 = "") {
+                              bool progressive = false, const std::string& app1 = "",
+                              const std::string& icc = "") {
     jpeg_compress_struct compress{};
     jpeg_error_mgr errors{};
     compress.err = jpeg_std_error(&errors);
@@ -263,6 +270,10 @@ inline std::string EncodeJpeg(int width, int height, J_COLOR_SPACE space, int co
     if (!app1.empty()) {
         jpeg_write_marker(&compress, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(app1.data()),
                           static_cast<unsigned int>(app1.size()));
+    }
+    if (!icc.empty()) {
+        jpeg_write_icc_profile(&compress, reinterpret_cast<const JOCTET*>(icc.data()),
+                               static_cast<unsigned int>(icc.size()));
     }
     for (int y = 0; y < height; ++y) {
         JSAMPROW row = const_cast<JSAMPROW>(samples.data() + y * width * components);

@@ -4,6 +4,7 @@
 #include "tests/support/ConverterTest.h"
 #include "tests/support/Icons.h"
 #include "tests/support/PictureEncoders.h"
+#include "tests/support/Profiles.h"
 #include "tests/support/Refusal.h"
 #include "widgets/Picture.h"
 
@@ -390,6 +391,69 @@ TEST_F(Formats, PngsAreTurnedAsTheirExifOrientationSays) {
         png.exif = test::ExifWithOrientation(orientation).substr(6);
         ExpectPageOfPixels("turned" + std::to_string(orientation) + ".png", png.Encode(), shown);
     }
+}
+
+// A profile's colours are shown in sRGB as Chromium shows them: the colours below are its
+// screenshot's of the same files. An sRGB profile, or bytes that are no profile, change nothing.
+TEST_F(Formats, ColourProfilesAreAppliedAsBrowsersApplyThem) {
+    const Rows stored = {
+        {0xFF0000, 0x00FF00, 0x0000FF, 0xC86432, 0x808080, 0xFFFFFF, 0x000000, 0x2832EB}};
+    const Rows fromAdobeRgb = {
+        {0xFF0000, 0x00FF00, 0x0000FF, 0xE3642A, 0x818181, 0xFFFFFF, 0x000000, 0x1E2EF0}};
+    test::PngPicture png{.width = 8, .height = 1};
+    for (const std::uint32_t pixel : stored.front()) {
+        png.samples.insert(png.samples.end(), {static_cast<std::uint16_t>(pixel >> 16),
+                                               static_cast<std::uint16_t>(pixel >> 8 & 0xFF),
+                                               static_cast<std::uint16_t>(pixel & 0xFF)});
+    }
+    const std::pair<std::string, Rows> pngs[] = {{test::AdobeRgbProfile(), fromAdobeRgb},
+                                                 {test::SrgbProfile(), stored}};
+    for (const auto& [icc, shown] : pngs) {
+        png.icc = icc;
+        ExpectPageOfPixels("profiled.png", png.Encode(), shown);
+    }
+
+    // Grey levels in blocks of 8 x 8, which a JPEG keeps exactly.
+    const auto greyBlocks = [](std::initializer_list<std::uint8_t> levels) {
+        Rows rows(8);
+        for (auto& row : rows) {
+            for (const std::uint8_t level : levels) {
+                row.insert(row.end(), 8, level * 0x010101u);
+            }
+        }
+        return rows;
+    };
+    const Rows greys = greyBlocks({0, 64, 128, 192});
+    std::vector<std::uint8_t> samples;
+    for (const auto& row : greys) {
+        for (const std::uint32_t pixel : row) {
+            samples.push_back(static_cast<std::uint8_t>(pixel));
+        }
+    }
+    const std::pair<std::string, Rows> jpegs[] = {
+        {test::LinearGreyProfile(), greyBlocks({0, 137, 188, 225})},
+        {"not a profile at all", greys}};
+    for (const auto& [icc, shown] : jpegs) {
+        const std::string jpeg =
+            test::EncodeJpeg(32, 8, JCS_GRAYSCALE, 1, samples, 100, false, "", icc);
+        ExpectPageOfPixels("profiled.jpg", jpeg, shown);
+    }
+
+    // In colour, where the JPEG's own rounding allows a level either way; the window's picture
+    // is the page's.
+    std::vector<std::uint8_t> orange;
+    for (int i = 0; i < 64; ++i) {
+        orange.insert(orange.end(), {200, 100, 50});
+    }
+    const Picture picture =
+        LoadPicture(Write("adobe.jpg", test::EncodeJpeg(8, 8, JCS_RGB, 3, orange, 100, false, "",
+                                                        test::AdobeRgbProfile())));
+    std::vector<Colour> row(8);
+    picture.ReadRow(4, row);
+    const Colour shown = row[4];
+    EXPECT_NEAR(static_cast<int>(shown & 0xFF), 0xE3, 1);
+    EXPECT_NEAR(static_cast<int>(shown >> 8 & 0xFF), 0x64, 1);
+    EXPECT_NEAR(static_cast<int>(shown >> 16 & 0xFF), 0x2A, 1);
 }
 
 TEST_F(Formats, DamagedFilesFailAloneOnOneLineEach) {

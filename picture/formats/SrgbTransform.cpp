@@ -1,0 +1,159 @@
+#include "picture/formats/SrgbTransform.h"
+
+#include "platform/LoadedLibrary.h"
+
+#include <cstdlib>
+#include <lcms2.h>
+#include <vector>
+
+namespace quiltor::formats {
+
+namespace {
+
+struct Lcms {
+    decltype(&cmsOpenProfileFromMem) open;
+    decltype(&cmsCloseProfile) close;
+    decltype(&cmsCreate_sRGBProfile) srgb;
+    decltype(&cmsGetColorSpace) colourSpace;
+    decltype(&cmsCreateTransform) create;
+    decltype(&cmsDeleteTransform) remove;
+    decltype(&cmsDoTransform) apply;
+};
+
+const Lcms& LoadLcms() {
+    static const Lcms functions = [] {
+        const LoadedLibrary library(QUILTOR_LCMS2_SONAME, "Cannot load the colour manager");
+        return Lcms{.open = library.Get<decltype(&cmsOpenProfileFromMem)>("cmsOpenProfileFromMem"),
+                    .close = library.Get<decltype(&cmsCloseProfile)>("cmsCloseProfile"),
+                    .srgb = library.Get<decltype(&cmsCreate_sRGBProfile)>("cmsCreate_sRGBProfile"),
+                    .colourSpace = library.Get<decltype(&cmsGetColorSpace)>("cmsGetColorSpace"),
+                    .create = library.Get<decltype(&cmsCreateTransform)>("cmsCreateTransform"),
+                    .remove = library.Get<decltype(&cmsDeleteTransform)>("cmsDeleteTransform"),
+                    .apply = library.Get<decltype(&cmsDoTransform)>("cmsDoTransform")};
+    }();
+    return functions;
+}
+
+struct Profiles {
+    const Lcms& lcms;
+    cmsHPROFILE source = nullptr;
+    cmsHPROFILE srgb = nullptr;
+    ~Profiles() {
+        if (source != nullptr) {
+            lcms.close(source);
+        }
+        if (srgb != nullptr) {
+            lcms.close(srgb);
+        }
+    }
+};
+
+// Chromium's colour management matches Little CMS's defaults: perceptual intent, no flags.
+cmsHTRANSFORM MakeTransform(const Lcms& lcms, const Profiles& profiles, cmsUInt32Number input) {
+    return lcms.create(profiles.source, input, profiles.srgb, TYPE_RGBA_8, INTENT_PERCEPTUAL, 0);
+}
+
+bool WithinALevel(unsigned a, unsigned b) {
+    return a + 1 >= b && b + 1 >= a;
+}
+
+// Whether an RGB transform leaves every colour of a grid through the cube, every grey included,
+// within a level of where it was: an sRGB profile, which costs nothing left out.
+bool LeavesColoursAlone(const Lcms& lcms, cmsHTRANSFORM transform) {
+    std::vector<unsigned char> samples;
+    for (unsigned grey = 0; grey < 256; ++grey) {
+        samples.insert(samples.end(),
+                       {static_cast<unsigned char>(grey), static_cast<unsigned char>(grey),
+                        static_cast<unsigned char>(grey), 255});
+    }
+    for (unsigned r = 0; r < 256; r += 17) {
+        for (unsigned g = 0; g < 256; g += 17) {
+            for (unsigned b = 0; b < 256; b += 17) {
+                samples.insert(samples.end(),
+                               {static_cast<unsigned char>(r), static_cast<unsigned char>(g),
+                                static_cast<unsigned char>(b), 255});
+            }
+        }
+    }
+    std::vector<unsigned char> out(samples.size());
+    lcms.apply(transform, samples.data(), out.data(),
+               static_cast<cmsUInt32Number>(samples.size() / 4));
+    for (std::size_t i = 0; i < samples.size(); i += 4) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            if (!WithinALevel(samples[i + c], out[i + c])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<SrgbTransform> SrgbTransform::FromIcc(std::span<const std::byte> icc) {
+    const Lcms& lcms = LoadLcms();
+    Profiles profiles{.lcms = lcms};
+    profiles.source = lcms.open(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+    if (profiles.source == nullptr) {
+        return nullptr;
+    }
+    profiles.srgb = lcms.srgb();
+    if (profiles.srgb == nullptr) {
+        return nullptr;
+    }
+    std::unique_ptr<SrgbTransform> made(new SrgbTransform());
+    const cmsColorSpaceSignature space = lcms.colourSpace(profiles.source);
+    if (space == cmsSigGrayData) {
+        cmsHTRANSFORM transform = MakeTransform(lcms, profiles, TYPE_GRAY_8);
+        if (transform == nullptr) {
+            return nullptr;
+        }
+        std::array<unsigned char, 256> levels{};
+        for (unsigned grey = 0; grey < 256; ++grey) {
+            levels[grey] = static_cast<unsigned char>(grey);
+        }
+        std::array<unsigned char, 256 * 4> colours{};
+        lcms.apply(transform, levels.data(), colours.data(), 256);
+        lcms.remove(transform);
+        made->greys_ = std::make_unique<std::array<std::array<unsigned char, 3>, 256>>();
+        bool unchanged = true;
+        for (unsigned grey = 0; grey < 256; ++grey) {
+            for (unsigned c = 0; c < 3; ++c) {
+                (*made->greys_)[grey][c] = colours[grey * 4 + c];
+                unchanged = unchanged && WithinALevel(grey, colours[grey * 4 + c]);
+            }
+        }
+        return unchanged ? nullptr : std::move(made);
+    }
+    if (space != cmsSigRgbData) {
+        return nullptr;
+    }
+    cmsHTRANSFORM transform = MakeTransform(lcms, profiles, TYPE_RGBA_8);
+    if (transform == nullptr) {
+        return nullptr;
+    }
+    made->transform_ = transform;
+    return LeavesColoursAlone(lcms, transform) ? nullptr : std::move(made);
+}
+
+SrgbTransform::~SrgbTransform() {
+    if (transform_ != nullptr) {
+        LoadLcms().remove(transform_);
+    }
+}
+
+void SrgbTransform::Apply(unsigned char* rgba, std::size_t pixels) const {
+    if (greys_) {
+        for (std::size_t i = 0; i < pixels; ++i) {
+            const auto& colour = (*greys_)[rgba[4 * i]];
+            rgba[4 * i] = colour[0];
+            rgba[4 * i + 1] = colour[1];
+            rgba[4 * i + 2] = colour[2];
+        }
+        return;
+    }
+    // The same buffer in and out: Little CMS allows it where a pixel takes as many bytes.
+    LoadLcms().apply(transform_, rgba, rgba, static_cast<cmsUInt32Number>(pixels));
+}
+
+} // namespace quiltor::formats

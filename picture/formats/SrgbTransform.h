@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Colour.h"
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <span>
+
+namespace quiltor::formats {
+
+// Brings the pixels of a picture whose file carries an ICC profile to sRGB, as browsers show it,
+// through Little CMS 2, loaded the first time a picture carries a profile: one transform for the
+// picture, made from the profile once.
+class SrgbTransform {
+public:
+    // Null where nothing needs to change: a profile that is sRGB within a level, one Little CMS
+    // cannot read (browsers then ignore it too), or one for colours other than RGB or grey.
+    static std::unique_ptr<SrgbTransform> FromIcc(std::span<const std::byte> icc);
+    ~SrgbTransform();
+    SrgbTransform(const SrgbTransform&) = delete;
+    SrgbTransform& operator=(const SrgbTransform&) = delete;
+
+    // Changes pixels RGBA bytes (alpha as it was) in place. A grey profile's picture comes with
+    // equal red, green and blue; its red is taken for the grey.
+    void Apply(unsigned char* rgba, std::size_t pixels) const;
+
+private:
+    SrgbTransform() = default;
+
+    void* transform_ = nullptr; // an RGB profile's: RGBA bytes to RGBA bytes
+    // A grey profile's: each grey level's colour, red first.
+    std::unique_ptr<std::array<std::array<unsigned char, 3>, 256>> greys_;
+};
+
+} // namespace quiltor::formats
