@@ -33,6 +33,15 @@ quiltor_png* quiltor_png_open(quiltor_input input, uint32_t* width, uint32_t* he
 size_t quiltor_png_exif(const quiltor_png* reader, const unsigned char** data);
 /* The iCCP chunk's profile, inflated, kept until the reader closes; 0 when there is none. */
 size_t quiltor_png_icc(const quiltor_png* reader, const unsigned char** data);
+/* What the chunks before the pixels say of the colours: an sRGB chunk; the gAMA chunk's gamma (0
+ * for none); the cHRM chunk's white point and red, green and blue primaries, x then y. */
+typedef struct quiltor_png_colours {
+    int srgb;
+    double gamma;
+    int has_chromaticities;
+    double chromaticities[8];
+} quiltor_png_colours;
+void quiltor_png_colour_chunks(const quiltor_png* reader, quiltor_png_colours* colours);
 int quiltor_png_start(quiltor_png* reader, char* reason);
 int quiltor_png_row(quiltor_png* reader, unsigned char* rgba, char* reason);
 void quiltor_png_close(quiltor_png* reader);

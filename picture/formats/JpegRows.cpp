@@ -6,6 +6,13 @@
 namespace quiltor::formats {
 
 namespace {
+
+std::unique_ptr<SrgbTransform> JpegToSrgb(const quiltor_jpeg* reader) {
+    const unsigned char* icc = nullptr;
+    const std::size_t size = quiltor_jpeg_icc(reader, &icc);
+    return size > 0 ? SrgbTransform::FromIcc(std::as_bytes(std::span(icc, size))) : nullptr;
+}
+
 constexpr CReader<quiltor_jpeg> kJpeg{.name = "JPEG",
                                       .refused = messages::kJpegNotValid,
                                       .bytesPerPixel = 16,
@@ -14,7 +21,7 @@ constexpr CReader<quiltor_jpeg> kJpeg{.name = "JPEG",
                                       .row = quiltor_jpeg_row,
                                       .close = quiltor_jpeg_close,
                                       .exif = quiltor_jpeg_exif,
-                                      .icc = quiltor_jpeg_icc};
+                                      .toSrgb = JpegToSrgb};
 
 } // namespace
 

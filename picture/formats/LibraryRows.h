@@ -24,8 +24,8 @@ template <typename Reader> struct CReader {
     void (*close)(Reader*);
     // The EXIF block the file carries, for its orientation; null for a format that has none.
     std::size_t (*exif)(const Reader*, const unsigned char**) = nullptr;
-    // The ICC profile the file carries, for its colours; null for a format that has none.
-    std::size_t (*icc)(const Reader*, const unsigned char**) = nullptr;
+    // What brings the file's colours to sRGB, from what it carries; null where nothing need.
+    std::unique_ptr<SrgbTransform> (*toSrgb)(const Reader*) = nullptr;
 };
 
 template <typename Reader> using Owned = std::unique_ptr<Reader, void (*)(Reader*)>;
@@ -38,7 +38,7 @@ public:
                 std::uint64_t maxPixels)
         : DecodedRows(functions.name, width, height, maxPixels), functions_(functions),
           cInput_(std::move(cInput)), reader_(std::move(reader)), background_(background),
-          toSrgb_(Profile(functions, reader_.get())) {
+          toSrgb_(functions.toSrgb != nullptr ? functions.toSrgb(reader_.get()) : nullptr) {
         rgba_.resize(static_cast<std::size_t>(Width()) * 4);
         char reason[QUILTOR_REASON_SIZE] = {};
         if (functions_.start(reader_.get(), reason) == 0) {
@@ -59,16 +59,6 @@ public:
     }
 
 private:
-    static std::unique_ptr<SrgbTransform> Profile(const CReader<Reader>& functions,
-                                                  const Reader* reader) {
-        const unsigned char* icc = nullptr;
-        const std::size_t size = functions.icc != nullptr ? functions.icc(reader, &icc) : 0;
-        if (size == 0) {
-            return nullptr;
-        }
-        return SrgbTransform::FromIcc(std::as_bytes(std::span(icc, size)));
-    }
-
     [[noreturn]] void Refuse(const char* reason) const {
         cInput_->RaiseFailure();
         throw Error::Because(std::string(functions_.refused), reason);

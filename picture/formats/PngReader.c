@@ -175,11 +175,14 @@ static int read_header(struct quiltor_png* reader) {
     png_set_read_fn(reader->png, reader, read_input);
     /* Only the pixels matter: every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread,
      * so that no text, profile or other chunk can make the library allocate what its length
-     * claims or inflate what it holds. eXIf, for the orientation, and iCCP, for the colours, are
-     * read as libpng reads them, which bounds the chunks it keeps, inflated, to 8 MB. */
+     * claims or inflate what it holds. eXIf, for the orientation, and iCCP, sRGB, gAMA and cHRM,
+     * for the colours, are read as libpng reads them, which bounds the chunks it keeps, inflated,
+     * to 8 MB. */
     png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_NEVER, NULL, -1);
-    static const png_byte kept[] = {'e', 'X', 'I', 'f', '\0', 'i', 'C', 'C', 'P', '\0'};
-    png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_AS_DEFAULT, kept, 2);
+    static const png_byte kept[] = {'e',  'X',  'I', 'f', '\0', 'i',  'C', 'C', 'P',
+                                    '\0', 's',  'R', 'G', 'B',  '\0', 'g', 'A', 'M',
+                                    'A',  '\0', 'c', 'H', 'R',  'M',  '\0'};
+    png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_AS_DEFAULT, kept, 5);
     read_start(reader);
     reader->palette = is_palette(reader);
     if (reader->palette) {
@@ -299,6 +302,18 @@ int quiltor_png_row(quiltor_png* reader, unsigned char* rgba, char* reason) {
 size_t quiltor_png_exif(const quiltor_png* reader, const unsigned char** data) {
     *data = reader->exif;
     return reader->exif_size;
+}
+
+void quiltor_png_colour_chunks(const quiltor_png* reader, quiltor_png_colours* colours) {
+    memset(colours, 0, sizeof *colours);
+    int intent = 0;
+    colours->srgb = png_get_sRGB(reader->png, reader->info, &intent) != 0;
+    if (!png_get_gAMA(reader->png, reader->info, &colours->gamma)) {
+        colours->gamma = 0;
+    }
+    double* c = colours->chromaticities;
+    colours->has_chromaticities = png_get_cHRM(reader->png, reader->info, &c[0], &c[1], &c[2],
+                                               &c[3], &c[4], &c[5], &c[6], &c[7]) != 0;
 }
 
 size_t quiltor_png_icc(const quiltor_png* reader, const unsigned char** data) {

@@ -2,6 +2,7 @@
 
 #include "platform/LoadedLibrary.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <lcms2.h>
 #include <vector>
@@ -18,23 +19,32 @@ struct Lcms {
     decltype(&cmsCreateTransform) create;
     decltype(&cmsDeleteTransform) remove;
     decltype(&cmsDoTransform) apply;
+    decltype(&cmsCreateRGBProfile) rgbProfile;
+    decltype(&cmsBuildGamma) gamma;
+    decltype(&cmsFreeToneCurve) freeCurve;
 };
 
 const Lcms& LoadLcms() {
     static const Lcms functions = [] {
         const LoadedLibrary library(QUILTOR_LCMS2_SONAME, "Cannot load the colour manager");
-        return Lcms{.open = library.Get<decltype(&cmsOpenProfileFromMem)>("cmsOpenProfileFromMem"),
-                    .close = library.Get<decltype(&cmsCloseProfile)>("cmsCloseProfile"),
-                    .srgb = library.Get<decltype(&cmsCreate_sRGBProfile)>("cmsCreate_sRGBProfile"),
-                    .colourSpace = library.Get<decltype(&cmsGetColorSpace)>("cmsGetColorSpace"),
-                    .create = library.Get<decltype(&cmsCreateTransform)>("cmsCreateTransform"),
-                    .remove = library.Get<decltype(&cmsDeleteTransform)>("cmsDeleteTransform"),
-                    .apply = library.Get<decltype(&cmsDoTransform)>("cmsDoTransform")};
+        return Lcms{
+            .open = library.Get<decltype(&cmsOpenProfileFromMem)>("cmsOpenProfileFromMem"),
+            .close = library.Get<decltype(&cmsCloseProfile)>("cmsCloseProfile"),
+            .srgb = library.Get<decltype(&cmsCreate_sRGBProfile)>("cmsCreate_sRGBProfile"),
+            .colourSpace = library.Get<decltype(&cmsGetColorSpace)>("cmsGetColorSpace"),
+            .create = library.Get<decltype(&cmsCreateTransform)>("cmsCreateTransform"),
+            .remove = library.Get<decltype(&cmsDeleteTransform)>("cmsDeleteTransform"),
+            .apply = library.Get<decltype(&cmsDoTransform)>("cmsDoTransform"),
+            .rgbProfile = library.Get<decltype(&cmsCreateRGBProfile)>("cmsCreateRGBProfile"),
+            .gamma = library.Get<decltype(&cmsBuildGamma)>("cmsBuildGamma"),
+            .freeCurve = library.Get<decltype(&cmsFreeToneCurve)>("cmsFreeToneCurve")};
     }();
     return functions;
 }
 
-struct Profiles {
+} // namespace
+
+struct SrgbTransform::Profiles {
     const Lcms& lcms;
     cmsHPROFILE source = nullptr;
     cmsHPROFILE srgb = nullptr;
@@ -48,9 +58,12 @@ struct Profiles {
     }
 };
 
+namespace {
+
 // Chromium's colour management matches Little CMS's defaults: perceptual intent, no flags.
-cmsHTRANSFORM MakeTransform(const Lcms& lcms, const Profiles& profiles, cmsUInt32Number input) {
-    return lcms.create(profiles.source, input, profiles.srgb, TYPE_RGBA_8, INTENT_PERCEPTUAL, 0);
+cmsHTRANSFORM MakeTransform(const Lcms& lcms, cmsHPROFILE source, cmsHPROFILE srgb,
+                            cmsUInt32Number input) {
+    return lcms.create(source, input, srgb, TYPE_RGBA_8, INTENT_PERCEPTUAL, 0);
 }
 
 bool WithinALevel(unsigned a, unsigned b) {
@@ -94,6 +107,34 @@ std::unique_ptr<SrgbTransform> SrgbTransform::FromIcc(std::span<const std::byte>
     const Lcms& lcms = LoadLcms();
     Profiles profiles{.lcms = lcms};
     profiles.source = lcms.open(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+    return FromProfile(profiles);
+}
+
+std::unique_ptr<SrgbTransform> SrgbTransform::FromGammaAndPrimaries(double gamma,
+                                                                    const double* primaries) {
+    // Browsers ignore a cHRM without a gAMA, and take gAMA 1/2.2 alone for sRGB.
+    if (gamma <= 0 || (primaries == nullptr && std::abs(gamma - kSrgbGamma) < 1e-5)) {
+        return nullptr;
+    }
+    const Lcms& lcms = LoadLcms();
+    // Without a cHRM the primaries and white are sRGB's.
+    constexpr double kSrgbPrimaries[8] = {0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+    const double* p = primaries != nullptr ? primaries : kSrgbPrimaries;
+    const cmsCIExyY white{p[0], p[1], 1.0};
+    const cmsCIExyYTRIPLE rgb{{p[2], p[3], 1.0}, {p[4], p[5], 1.0}, {p[6], p[7], 1.0}};
+    cmsToneCurve* curve = lcms.gamma(nullptr, 1 / gamma);
+    if (curve == nullptr) {
+        return nullptr;
+    }
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    Profiles profiles{.lcms = lcms};
+    profiles.source = lcms.rgbProfile(&white, &rgb, curves);
+    lcms.freeCurve(curve);
+    return FromProfile(profiles);
+}
+
+std::unique_ptr<SrgbTransform> SrgbTransform::FromProfile(Profiles& profiles) {
+    const Lcms& lcms = profiles.lcms;
     if (profiles.source == nullptr) {
         return nullptr;
     }
@@ -104,7 +145,7 @@ std::unique_ptr<SrgbTransform> SrgbTransform::FromIcc(std::span<const std::byte>
     std::unique_ptr<SrgbTransform> made(new SrgbTransform());
     const cmsColorSpaceSignature space = lcms.colourSpace(profiles.source);
     if (space == cmsSigGrayData) {
-        cmsHTRANSFORM transform = MakeTransform(lcms, profiles, TYPE_GRAY_8);
+        cmsHTRANSFORM transform = MakeTransform(lcms, profiles.source, profiles.srgb, TYPE_GRAY_8);
         if (transform == nullptr) {
             return nullptr;
         }
@@ -128,7 +169,7 @@ std::unique_ptr<SrgbTransform> SrgbTransform::FromIcc(std::span<const std::byte>
     if (space != cmsSigRgbData) {
         return nullptr;
     }
-    cmsHTRANSFORM transform = MakeTransform(lcms, profiles, TYPE_RGBA_8);
+    cmsHTRANSFORM transform = MakeTransform(lcms, profiles.source, profiles.srgb, TYPE_RGBA_8);
     if (transform == nullptr) {
         return nullptr;
     }

@@ -17,6 +17,11 @@ public:
     // Null where nothing needs to change: a profile that is sRGB within a level, one Little CMS
     // cannot read (browsers then ignore it too), or one for colours other than RGB or grey.
     static std::unique_ptr<SrgbTransform> FromIcc(std::span<const std::byte> icc);
+    // A PNG's gAMA (the exponent that encoded its levels, 0 for none) and cHRM (white, red, green
+    // and blue, x then y; null for none), taken as browsers take them: gAMA 1/2.2 alone is sRGB,
+    // and a cHRM without a gAMA says nothing.
+    static std::unique_ptr<SrgbTransform> FromGammaAndPrimaries(double gamma,
+                                                                const double* primaries);
     ~SrgbTransform();
     SrgbTransform(const SrgbTransform&) = delete;
     SrgbTransform& operator=(const SrgbTransform&) = delete;
@@ -26,7 +31,12 @@ public:
     void Apply(unsigned char* rgba, std::size_t pixels) const;
 
 private:
+    struct Profiles;
+    // The gAMA that stands for sRGB's curve.
+    static constexpr double kSrgbGamma = 0.45455;
+
     SrgbTransform() = default;
+    static std::unique_ptr<SrgbTransform> FromProfile(Profiles& profiles);
 
     void* transform_ = nullptr; // an RGB profile's: RGBA bytes to RGBA bytes
     // A grey profile's: each grey level's colour, red first.

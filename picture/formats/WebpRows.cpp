@@ -1,12 +1,14 @@
 // WebP through libwebp: the file and its decoded pixels are held whole; the size is read from the
 // first bytes and checked before the rest is read.
 #include "picture/formats/FormatRows.h"
-#include "picture/formats/WebpAnimation.h"
+#include "picture/formats/SrgbTransform.h"
+#include "picture/formats/WebpDemux.h"
 #include "platform/Error.h"
 #include "platform/LittleEndian.h"
 #include "platform/Messages.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <webp/decode.h>
 
@@ -90,12 +92,14 @@ public:
             const std::string read = ReadFirstFrame(input, std::move(start));
             const std::string file = FirstFrameFile(std::as_bytes(std::span(read)));
             rgba_.reset(new std::uint8_t[RgbaSize()]);
+            // Its profile is left alone, as Chromium leaves it.
             DecodeFirstFrame(std::as_bytes(std::span(file)), rgba_.get(), Width(), Height());
             return;
         }
         const std::string file = ReadFile(input, std::move(start));
         CheckChunks(std::as_bytes(std::span(file)));
         Decode(std::as_bytes(std::span(file)));
+        ToSrgb(std::as_bytes(std::span(file)));
     }
 
     void NextRow(std::span<Colour> row) override {
@@ -172,6 +176,21 @@ private:
             }
         }
         return true;
+    }
+
+    // Only an extended file (VP8X) can carry a profile.
+    void ToSrgb(std::span<const std::byte> file) {
+        if (file.size() < kRiffHeader + 4 ||
+            std::memcmp(file.data() + kRiffHeader, "VP8X", 4) != 0) {
+            return;
+        }
+        const std::string icc = IccProfile(file);
+        if (icc.empty()) {
+            return;
+        }
+        if (const auto transform = SrgbTransform::FromIcc(std::as_bytes(std::span(icc)))) {
+            transform->Apply(rgba_.get(), RgbaSize() / 4);
+        }
     }
 
     std::size_t RgbaSize() const {

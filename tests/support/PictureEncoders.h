@@ -32,6 +32,9 @@ struct PngPicture {
     std::vector<std::uint16_t> colourKey{}; // grey, or red, green and blue
     std::string exif{};                     // an eXIf chunk's bytes, before the pixels
     std::string icc{};                      // an iCCP chunk's profile
+    double gamma = 0;                       // a gAMA chunk's, when not 0
+    std::vector<double> primaries{};        // a cHRM chunk's: white, red, green, blue, x then y
+    bool srgb = false;                      // an sRGB chunk
 
     int Channels() const {
         switch (colourType) {
@@ -112,6 +115,16 @@ struct PngPicture {
                          reinterpret_cast<png_const_bytep>(icc.data()),
                          static_cast<png_uint_32>(icc.size()));
         }
+        if (gamma > 0) {
+            png_set_gAMA(png, info, gamma);
+        }
+        if (primaries.size() == 8) {
+            const auto& p = primaries;
+            png_set_cHRM(png, info, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+        }
+        if (srgb) {
+            png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+        }
         png_write_info(png, info);
         const int passes = png_set_interlace_handling(png);
         for (int pass = 0; pass < passes; ++pass) {
@@ -133,6 +146,24 @@ inline std::string EncodeWebpLossless(int width, int height,
     const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), width, height, width * 4, &output);
     std::string file(reinterpret_cast<const char*>(output), size);
     WebPFree(output);
+    return file;
+}
+
+// A WebP with an ICCP chunk holding the profile.
+inline std::string WithIccProfile(const std::string& webp, const std::string& icc) {
+    const WebPData image{reinterpret_cast<const std::uint8_t*>(webp.data()), webp.size()};
+    const WebPData profile{reinterpret_cast<const std::uint8_t*>(icc.data()), icc.size()};
+    WebPMux* mux = WebPMuxNew();
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    if (WebPMuxSetImage(mux, &image, 1) != WEBP_MUX_OK ||
+        WebPMuxSetChunk(mux, "ICCP", &profile, 1) != WEBP_MUX_OK ||
+        WebPMuxAssemble(mux, &assembled) != WEBP_MUX_OK) {
+        std::abort();
+    }
+    std::string file(reinterpret_cast<const char*>(assembled.bytes), assembled.size);
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
     return file;
 }
 

@@ -406,12 +406,64 @@ TEST_F(Formats, ColourProfilesAreAppliedAsBrowsersApplyThem) {
                                                static_cast<std::uint16_t>(pixel >> 8 & 0xFF),
                                                static_cast<std::uint16_t>(pixel & 0xFF)});
     }
-    const std::pair<std::string, Rows> pngs[] = {{test::AdobeRgbProfile(), fromAdobeRgb},
-                                                 {test::SrgbProfile(), stored}};
-    for (const auto& [icc, shown] : pngs) {
-        png.icc = icc;
-        ExpectPageOfPixels("profiled.png", png.Encode(), shown);
+    const std::vector<double> adobePrimaries = {0.3127, 0.3290, 0.64, 0.33, 0.21, 0.71, 0.15, 0.06};
+    const struct {
+        const char* name;
+        std::string icc;
+        double gamma;
+        std::vector<double> primaries;
+        bool srgb;
+        Rows shown;
+    } pngs[] = {
+        {"Adobe RGB profile", test::AdobeRgbProfile(), 0, {}, false, fromAdobeRgb},
+        {"sRGB profile", test::SrgbProfile(), 0, {}, false, stored},
+        {"linear",
+         "",
+         1.0,
+         {},
+         false,
+         {{0xFF0000, 0x00FF00, 0x0000FF, 0xE5A87A, 0xBCBCBC, 0xFFFFFF, 0x000000, 0x6E7AF6}}},
+        {"gamma 2",
+         "",
+         0.5,
+         {},
+         false,
+         {{0xFF0000, 0x00FF00, 0x0000FF, 0xCE6D37, 0x898989, 0xFFFFFF, 0x000000, 0x2B37ED}}},
+        {"gamma 2.2 alone, as sRGB", "", 0.45455, {}, false, stored},
+        {"Adobe primaries and gamma 2.2", "", 0.45455, adobePrimaries, false, fromAdobeRgb},
+        {"primaries without a gamma", "", 0, adobePrimaries, false, stored},
+    };
+    for (const auto& c : pngs) {
+        png.icc = c.icc;
+        png.gamma = c.gamma;
+        png.primaries = c.primaries;
+        png.srgb = c.srgb;
+        ExpectPageOfPixels(std::string(c.name) + ".png", png.Encode(), c.shown);
     }
+    // An sRGB chunk holds over the others (libpng writes no such file: it is put in by hand).
+    png = {.width = 8, .height = 1, .samples = png.samples, .gamma = 1.0};
+    const std::string linear = png.Encode();
+    std::string srgb = std::string("sRGB") + '\0';
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(srgb.data()), static_cast<uInt>(srgb.size())));
+    srgb = std::string("\0\0\0\1", 4) + srgb;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        srgb += static_cast<char>(crc >> shift);
+    }
+    constexpr std::size_t kAfterHeader = 8 + 25;
+    ExpectPageOfPixels("srgb-and-gamma.png",
+                       linear.substr(0, kAfterHeader) + srgb + linear.substr(kAfterHeader), stored);
+
+    std::vector<std::uint8_t> rgba;
+    for (const std::uint32_t pixel : stored.front()) {
+        rgba.insert(rgba.end(),
+                    {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                     static_cast<std::uint8_t>(pixel), 255});
+    }
+    ExpectPageOfPixels(
+        "adobe.webp",
+        test::WithIccProfile(test::EncodeWebpLossless(8, 1, rgba), test::AdobeRgbProfile()),
+        fromAdobeRgb);
 
     // Grey levels in blocks of 8 x 8, which a JPEG keeps exactly.
     const auto greyBlocks = [](std::initializer_list<std::uint8_t> levels) {

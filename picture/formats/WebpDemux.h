@@ -17,4 +17,7 @@ std::string FirstFrameFile(std::span<const std::byte> file);
 // "WebP image is not valid" with the reason.
 void DecodeFirstFrame(std::span<const std::byte> file, std::uint8_t* rgba, int width, int height);
 
+// The ICC profile of a WebP's ICCP chunk, read through libwebpdemux; empty where there is none.
+std::string IccProfile(std::span<const std::byte> file);
+
 } // namespace quiltor::formats

@@ -1,6 +1,7 @@
-// The first frame of an animated WebP, through libwebpdemux's animation decoder, which draws
-// each frame on the canvas as browsers do (offsets, blending, disposal).
-#include "picture/formats/WebpAnimation.h"
+// What libwebpdemux reads of a WebP: the first frame of an animation, through its animation
+// decoder, which draws each frame on the canvas as browsers do (offsets, blending, disposal), and
+// the ICC profile.
+#include "picture/formats/WebpDemux.h"
 
 #include "platform/Error.h"
 #include "platform/LittleEndian.h"
@@ -28,6 +29,10 @@ struct Demux {
     decltype(&WebPAnimDecoderGetInfo) getInfo;
     decltype(&WebPAnimDecoderGetNext) getNext;
     decltype(&WebPAnimDecoderDelete) destroy;
+    decltype(&WebPDemuxInternal) open;
+    decltype(&WebPDemuxGetChunk) chunk;
+    decltype(&WebPDemuxReleaseChunkIterator) releaseChunk;
+    decltype(&WebPDemuxDelete) close;
 };
 
 const Demux& LoadDemux() {
@@ -41,7 +46,12 @@ const Demux& LoadDemux() {
                 library.Get<decltype(&WebPAnimDecoderNewInternal)>("WebPAnimDecoderNewInternal"),
             .getInfo = library.Get<decltype(&WebPAnimDecoderGetInfo)>("WebPAnimDecoderGetInfo"),
             .getNext = library.Get<decltype(&WebPAnimDecoderGetNext)>("WebPAnimDecoderGetNext"),
-            .destroy = library.Get<decltype(&WebPAnimDecoderDelete)>("WebPAnimDecoderDelete")};
+            .destroy = library.Get<decltype(&WebPAnimDecoderDelete)>("WebPAnimDecoderDelete"),
+            .open = library.Get<decltype(&WebPDemuxInternal)>("WebPDemuxInternal"),
+            .chunk = library.Get<decltype(&WebPDemuxGetChunk)>("WebPDemuxGetChunk"),
+            .releaseChunk = library.Get<decltype(&WebPDemuxReleaseChunkIterator)>(
+                "WebPDemuxReleaseChunkIterator"),
+            .close = library.Get<decltype(&WebPDemuxDelete)>("WebPDemuxDelete")};
     }();
     return demux;
 }
@@ -97,6 +107,26 @@ void DecodeFirstFrame(std::span<const std::byte> file, std::uint8_t* rgba, int w
     }
     std::memcpy(rgba, canvas,
                 static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+}
+
+std::string IccProfile(std::span<const std::byte> file) {
+    const Demux& demux = LoadDemux();
+    const WebPData data{.bytes = reinterpret_cast<const std::uint8_t*>(file.data()),
+                        .size = file.size()};
+    // Partial: an animation's bytes end after its first frame.
+    WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+    const std::unique_ptr<WebPDemuxer, decltype(demux.close)> demuxer(
+        demux.open(&data, 1, &state, WEBP_DEMUX_ABI_VERSION), demux.close);
+    if (!demuxer) {
+        return {};
+    }
+    WebPChunkIterator chunk;
+    if (demux.chunk(demuxer.get(), "ICCP", 1, &chunk) == 0) {
+        return {};
+    }
+    std::string profile(reinterpret_cast<const char*>(chunk.chunk.bytes), chunk.chunk.size);
+    demux.releaseChunk(&chunk);
+    return profile;
 }
 
 } // namespace quiltor::formats
