@@ -27,17 +27,17 @@ struct Lcms {
 const Lcms& LoadLcms() {
     static const Lcms functions = [] {
         const LoadedLibrary library(QUILTOR_LCMS2_SONAME, "Cannot load the colour manager");
-        return Lcms{
-            .open = library.Get<decltype(&cmsOpenProfileFromMem)>("cmsOpenProfileFromMem"),
-            .close = library.Get<decltype(&cmsCloseProfile)>("cmsCloseProfile"),
-            .srgb = library.Get<decltype(&cmsCreate_sRGBProfile)>("cmsCreate_sRGBProfile"),
-            .colourSpace = library.Get<decltype(&cmsGetColorSpace)>("cmsGetColorSpace"),
-            .create = library.Get<decltype(&cmsCreateTransform)>("cmsCreateTransform"),
-            .remove = library.Get<decltype(&cmsDeleteTransform)>("cmsDeleteTransform"),
-            .apply = library.Get<decltype(&cmsDoTransform)>("cmsDoTransform"),
-            .rgbProfile = library.Get<decltype(&cmsCreateRGBProfile)>("cmsCreateRGBProfile"),
-            .gamma = library.Get<decltype(&cmsBuildGamma)>("cmsBuildGamma"),
-            .freeCurve = library.Get<decltype(&cmsFreeToneCurve)>("cmsFreeToneCurve")};
+        return Lcms{.open = library.Get<decltype(&cmsOpenProfileFromMem)>("cmsOpenProfileFromMem"),
+                    .close = library.Get<decltype(&cmsCloseProfile)>("cmsCloseProfile"),
+                    .srgb = library.Get<decltype(&cmsCreate_sRGBProfile)>("cmsCreate_sRGBProfile"),
+                    .colourSpace = library.Get<decltype(&cmsGetColorSpace)>("cmsGetColorSpace"),
+                    .create = library.Get<decltype(&cmsCreateTransform)>("cmsCreateTransform"),
+                    .remove = library.Get<decltype(&cmsDeleteTransform)>("cmsDeleteTransform"),
+                    .apply = library.Get<decltype(&cmsDoTransform)>("cmsDoTransform"),
+                    .rgbProfile =
+                        library.Get<decltype(&cmsCreateRGBProfile)>("cmsCreateRGBProfile"),
+                    .gamma = library.Get<decltype(&cmsBuildGamma)>("cmsBuildGamma"),
+                    .freeCurve = library.Get<decltype(&cmsFreeToneCurve)>("cmsFreeToneCurve")};
     }();
     return functions;
 }
