@@ -1,10 +1,17 @@
-// Writes a benchmark picture: make_bench_picture photo24|noise24|art24|pal8|rle8 WIDTH HEIGHT FILE
+// Writes a benchmark picture: make_bench_picture photo24|noise24|art24|pal8|rle8 WIDTH HEIGHT FILE;
+// or the Adobe RGB profile a camera embeds: make_bench_picture adobe-rgb-profile FILE
 #include "bench/BenchPictures.h"
+#include "tests/support/Profiles.h"
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "adobe-rgb-profile") {
+        std::ofstream(argv[2], std::ios::binary) << quiltor::test::AdobeRgbProfile();
+        return 0;
+    }
     if (argc != 5) {
         std::fputs("usage: make_bench_picture photo24|noise24|art24|pal8|rle8 WIDTH HEIGHT FILE\n",
                    stderr);

@@ -15,7 +15,8 @@ struct Lcms {
     decltype(&cmsOpenProfileFromMem) open;
     decltype(&cmsCloseProfile) close;
     decltype(&cmsCreate_sRGBProfile) srgb;
-    decltype(&cmsGetColorSpace) colourSpace;
+    // As a number: a profile may name a space the enumeration does not hold.
+    cmsUInt32Number (*colourSpace)(cmsHPROFILE);
     decltype(&cmsCreateTransform) create;
     decltype(&cmsDeleteTransform) remove;
     decltype(&cmsDoTransform) apply;
@@ -27,17 +28,17 @@ struct Lcms {
 const Lcms& LoadLcms() {
     static const Lcms functions = [] {
         const LoadedLibrary library(QUILTOR_LCMS2_SONAME, "Cannot load the colour manager");
-        return Lcms{.open = library.Get<decltype(&cmsOpenProfileFromMem)>("cmsOpenProfileFromMem"),
-                    .close = library.Get<decltype(&cmsCloseProfile)>("cmsCloseProfile"),
-                    .srgb = library.Get<decltype(&cmsCreate_sRGBProfile)>("cmsCreate_sRGBProfile"),
-                    .colourSpace = library.Get<decltype(&cmsGetColorSpace)>("cmsGetColorSpace"),
-                    .create = library.Get<decltype(&cmsCreateTransform)>("cmsCreateTransform"),
-                    .remove = library.Get<decltype(&cmsDeleteTransform)>("cmsDeleteTransform"),
-                    .apply = library.Get<decltype(&cmsDoTransform)>("cmsDoTransform"),
-                    .rgbProfile =
-                        library.Get<decltype(&cmsCreateRGBProfile)>("cmsCreateRGBProfile"),
-                    .gamma = library.Get<decltype(&cmsBuildGamma)>("cmsBuildGamma"),
-                    .freeCurve = library.Get<decltype(&cmsFreeToneCurve)>("cmsFreeToneCurve")};
+        return Lcms{
+            .open = library.Get<decltype(&cmsOpenProfileFromMem)>("cmsOpenProfileFromMem"),
+            .close = library.Get<decltype(&cmsCloseProfile)>("cmsCloseProfile"),
+            .srgb = library.Get<decltype(&cmsCreate_sRGBProfile)>("cmsCreate_sRGBProfile"),
+            .colourSpace = library.Get<cmsUInt32Number (*)(cmsHPROFILE)>("cmsGetColorSpace"),
+            .create = library.Get<decltype(&cmsCreateTransform)>("cmsCreateTransform"),
+            .remove = library.Get<decltype(&cmsDeleteTransform)>("cmsDeleteTransform"),
+            .apply = library.Get<decltype(&cmsDoTransform)>("cmsDoTransform"),
+            .rgbProfile = library.Get<decltype(&cmsCreateRGBProfile)>("cmsCreateRGBProfile"),
+            .gamma = library.Get<decltype(&cmsBuildGamma)>("cmsBuildGamma"),
+            .freeCurve = library.Get<decltype(&cmsFreeToneCurve)>("cmsFreeToneCurve")};
     }();
     return functions;
 }
@@ -143,7 +144,7 @@ std::unique_ptr<SrgbTransform> SrgbTransform::FromProfile(Profiles& profiles) {
         return nullptr;
     }
     std::unique_ptr<SrgbTransform> made(new SrgbTransform());
-    const cmsColorSpaceSignature space = lcms.colourSpace(profiles.source);
+    const cmsUInt32Number space = lcms.colourSpace(profiles.source);
     if (space == cmsSigGrayData) {
         cmsHTRANSFORM transform = MakeTransform(lcms, profiles.source, profiles.srgb, TYPE_GRAY_8);
         if (transform == nullptr) {
