@@ -38,11 +38,26 @@ bool StartsLikeWebp(std::span<const std::byte> start) {
     return StartsWith(start, 0, "RIFF") && StartsWith(start, 8, "WEBP");
 }
 
+// An ISO media file (AVIF, HEIC) whose major brand is one of these.
+bool HasBrand(std::span<const std::byte> start, std::initializer_list<std::string_view> brands) {
+    return StartsWith(start, 4, "ftyp") &&
+           std::ranges::any_of(
+               brands, [start](std::string_view brand) { return StartsWith(start, 8, brand); });
+}
+bool StartsLikeAvif(std::span<const std::byte> start) {
+    return HasBrand(start, {"avif", "avis"});
+}
+bool StartsLikeHeic(std::span<const std::byte> start) {
+    return HasBrand(start, {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"});
+}
+
 constexpr std::string_view kBmp[] = {"bmp"};
 constexpr std::string_view kPng[] = {"png"};
 constexpr std::string_view kJpeg[] = {"jpg", "jpeg", "jpe"};
 constexpr std::string_view kGif[] = {"gif"};
 constexpr std::string_view kWebp[] = {"webp"};
+constexpr std::string_view kAvif[] = {"avif"};
+constexpr std::string_view kHeic[] = {"heic", "heif", "hif"};
 constexpr std::string_view kIcon[] = {"ico"};
 constexpr std::string_view kMetafile[] = {"wmf", "emf"};
 
@@ -61,6 +76,10 @@ const std::array kFormats{
                        formats::OpenGifRows, messages::kGifNotValid, false},
     PictureFormatEntry{PictureFormat::Webp, kWebp, StartsLikeWebp, PictureKind::Bitmap,
                        formats::OpenWebpRows, messages::kWebpNotValid, false},
+    PictureFormatEntry{PictureFormat::Avif, kAvif, StartsLikeAvif, PictureKind::Bitmap,
+                       formats::OpenAvifRows, messages::kAvifNotValid, false},
+    PictureFormatEntry{PictureFormat::Heic, kHeic, StartsLikeHeic, PictureKind::Bitmap,
+                       formats::OpenHeicRows, messages::kHeicNotValid, false},
 };
 
 // Formats known by their first bytes that neither program reads: a file of one is refused with
@@ -70,22 +89,7 @@ struct UnreadFormat {
     bool (*signature)(std::span<const std::byte> start);
 };
 
-// An ISO media file (AVIF, HEIC) whose major brand is one of these.
-bool HasBrand(std::span<const std::byte> start, std::initializer_list<std::string_view> brands) {
-    return StartsWith(start, 4, "ftyp") &&
-           std::ranges::any_of(
-               brands, [start](std::string_view brand) { return StartsWith(start, 8, brand); });
-}
-
 const UnreadFormat kUnreadFormats[] = {
-    {"AVIF pictures are not read",
-     [](std::span<const std::byte> start) {
-         return HasBrand(start, {"avif", "avis"});
-     }},
-    {"HEIC pictures are not read",
-     [](std::span<const std::byte> start) {
-         return HasBrand(start, {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"});
-     }},
     {"JPEG XL pictures are not read",
      [](std::span<const std::byte> start) {
          return StartsWith(start, 0, "\xFF\x0A") ||

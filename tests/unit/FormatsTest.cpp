@@ -2,6 +2,7 @@
 // as a bitmap, from a file and from a pipe; damaged files fail alone, on one line each.
 #include "tests/support/BmpBuilder.h"
 #include "tests/support/ConverterTest.h"
+#include "tests/support/HeifEncoder.h"
 #include "tests/support/Icons.h"
 #include "tests/support/PictureEncoders.h"
 #include "tests/support/Profiles.h"
@@ -691,16 +692,62 @@ std::string RepeatedScans(int scans) {
 // A format neither program reads is named, whatever the file is called: by the converter, from
 // a file or standard input, and by the window where the extension names a format read through a
 // library. The window keeps its refusal of an extension it does not know.
+// AVIF and HEIC are read by libheif, known by their first bytes whatever their names, from a
+// file or a pipe, their profiles applied; what the library refuses is told with its reason.
+TEST_F(Formats, AvifAndHeicAreRead) {
+    // Two halves of flat colour, which a lossy coder keeps within a few levels.
+    constexpr int kWidth = 32, kHeight = 16;
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        const bool left = i % kWidth < kWidth / 2;
+        rgb.insert(rgb.end(), {static_cast<std::uint8_t>(left ? 200 : 40),
+                               static_cast<std::uint8_t>(left ? 100 : 50),
+                               static_cast<std::uint8_t>(left ? 50 : 235)});
+    }
+    const auto expectColours = [&](const std::string& path, Colour left, Colour right) {
+        const Picture picture = LoadPicture(path);
+        ASSERT_EQ(picture.Width(), kWidth) << path;
+        ASSERT_EQ(picture.Height(), kHeight) << path;
+        std::vector<Colour> row(kWidth);
+        picture.ReadRow(kHeight / 2, row);
+        for (const auto& [shown, wanted] : {std::pair{row[4], left}, std::pair{row[28], right}}) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                EXPECT_NEAR(static_cast<int>(shown >> shift & 0xFF),
+                            static_cast<int>(wanted >> shift & 0xFF), 4)
+                    << path << " channel " << shift / 8;
+            }
+        }
+    };
+    const struct {
+        heif_compression_format format;
+        const char* name;
+        std::string refused;
+    } kinds[] = {{heif_compression_AV1, "picture.avif", "AVIF image is not valid"},
+                 {heif_compression_HEVC, "picture.heic", "HEIC image is not valid"}};
+    for (const auto& kind : kinds) {
+        const std::string file = test::EncodeHeif(kind.format, kWidth, kHeight, rgb);
+        // Colours as the window keeps them: red in the low byte.
+        expectColours(Write(kind.name, file), 0x3264C8, 0xEB3228);
+        expectColours(Write(std::string(kind.name) + ".png", file), 0x3264C8, 0xEB3228);
+        const auto [piped, status] = test::Shell(QUILTOR_CONVERT " --fragment - < '" +
+                                                 (dir_ / kind.name).string() + "' 2>&1");
+        EXPECT_EQ(status, 0) << piped;
+        EXPECT_NE(piped.find("<col span=32 width=1>"), std::string::npos) << piped;
+        expectColours(
+            Write(std::string("adobe-") + kind.name,
+                  test::EncodeHeif(kind.format, kWidth, kHeight, rgb, test::AdobeRgbProfile())),
+            0x2A64E3, 0xF02E1E);
+        const std::string cut = Write(std::string("cut-") + kind.name, file.substr(0, 300));
+        EXPECT_EQ(test::Refusal([&] { LoadPicture(cut); }), kind.refused);
+        // The converter adds the library's reason.
+        const auto [told, failed] = test::Shell(QUILTOR_CONVERT " '" + cut + "' 2>&1");
+        EXPECT_EQ(told.rfind(cut + ": " + kind.refused + " (", 0), 0u) << told;
+        EXPECT_TRUE(told.ends_with(")\n")) << told;
+    }
+}
+
 TEST_F(Formats, FormatsNotReadAreRefusedByName) {
     const std::pair<std::string, std::string> cases[] = {
-        {std::string("\0\0\0\x1C"
-                     "ftypavif\0\0\0\0",
-                     16),
-         "AVIF pictures are not read"},
-        {std::string("\0\0\0\x18"
-                     "ftypheic\0\0\0\0",
-                     16),
-         "HEIC pictures are not read"},
         {std::string("\xFF\x0A\xFA\x7F", 4), "JPEG XL pictures are not read"},
         {std::string("II*\0\x08\0\0\0", 8), "TIFF pictures are not read"},
         {std::string("MM\0*\0\0\0\x08", 8), "TIFF pictures are not read"},
