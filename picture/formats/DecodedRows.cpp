@@ -19,6 +19,22 @@ void BoundInputByPicture(SourceInput& input, std::string_view refused, std::uint
         Error::Because(std::string(refused), messages::MoreDataThanPicture(width, height)));
 }
 
+bool HoldFirstBytes(SourceInput& input, std::string& file, std::size_t bytes) {
+    constexpr std::size_t kFirstStep = 64 * 1024;
+    while (file.size() < bytes) {
+        const std::size_t have = file.size();
+        const std::size_t want = std::min(bytes - have, std::max(have, kFirstStep));
+        file.resize(have + want);
+        const std::size_t got =
+            input.Read(std::as_writable_bytes(std::span(file)).subspan(have, want));
+        file.resize(have + got);
+        if (got == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 DecodedRows::DecodedRows(std::string_view format, std::uint64_t width, std::uint64_t height,
                          std::uint64_t maxPixels) {
     // Refused before any pixel is read or any memory taken for them.

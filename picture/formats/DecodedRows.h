@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace quiltor {
@@ -17,6 +18,10 @@ namespace quiltor {
 // at most: past them, the reader's input refuses with refused and the picture's size.
 void BoundInputByPicture(SourceInput& input, std::string_view refused, std::uint64_t width,
                          std::uint64_t height, unsigned bytesPerPixel);
+
+// Whether file holds the input's first bytes bytes, read as they are needed, in steps that at most
+// double it, so that a size a file only claims costs no more memory than the file.
+bool HoldFirstBytes(SourceInput& input, std::string& file, std::size_t bytes);
 
 // A picture decoded row by row from the top, every pixel composited over a background colour.
 class DecodedRows {

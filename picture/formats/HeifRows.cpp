@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <libheif/heif.h>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,26 +76,6 @@ const Libheif& LoadLibheif() {
 // A file of a picture of the most pixels allowed takes no more than this many bytes a pixel:
 // what AV1 and HEVC keep of a picture at their best quality, with room to spare.
 constexpr unsigned kBytesPerPixel = 2;
-// Read at first, and by how much the held file grows at least.
-constexpr std::size_t kFirstRead = 64 * 1024;
-
-// The whole input, grown as the bytes come, so that a pipe's bytes take no more memory than
-// they are.
-std::string ReadWhole(SourceInput& input) {
-    std::string file;
-    for (;;) {
-        const std::size_t have = file.size();
-        const std::size_t want = std::max(have, kFirstRead);
-        file.resize(have + want);
-        const std::size_t got =
-            input.Read(std::as_writable_bytes(std::span(file)).subspan(have, want));
-        file.resize(have + got);
-        if (got == 0) {
-            return file;
-        }
-    }
-}
-
 // The library's reason, without the spaces it may end with.
 [[noreturn]] void RefuseFor(std::string_view refused, const heif_error& error) {
     std::string reason = error.message != nullptr ? error.message : "";
@@ -175,7 +156,8 @@ std::unique_ptr<DecodedRows> OpenHeifRows(std::string_view format, std::string_v
     input.LimitTo(InputAllowance(maxPixels, kBytesPerPixel),
                   Error::Because(std::string(refused), "more data than any picture allowed needs"));
     // Read from without a copy: it outlives the context.
-    const std::string file = ReadWhole(input);
+    std::string file;
+    HoldFirstBytes(input, file, std::numeric_limits<std::size_t>::max());
     const Libheif& heif = LoadLibheif();
     const std::unique_ptr<heif_context, decltype(heif.freeContext)> context(heif.newContext(),
                                                                             heif.freeContext);

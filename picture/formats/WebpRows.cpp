@@ -125,7 +125,7 @@ private:
         }
         file.resize(std::min<std::size_t>(file.size(), declared));
         // A file that ends before its RIFF header says is left to the decoder to refuse.
-        Have(input, file, static_cast<std::size_t>(declared));
+        HoldFirstBytes(input, file, static_cast<std::size_t>(declared));
         return file;
     }
 
@@ -135,7 +135,7 @@ private:
         BoundInputByPicture(input, messages::kWebpNotValid, static_cast<std::uint64_t>(Width()),
                             static_cast<std::uint64_t>(Height()), kBytesPerPixel);
         std::size_t at = kRiffHeader;
-        while (Have(input, file, at + kChunkHeader)) {
+        while (HoldFirstBytes(input, file, at + kChunkHeader)) {
             const std::string_view name(file.data() + at, 4);
             const std::uint64_t size =
                 le::U32(reinterpret_cast<const std::byte*>(file.data()) + at + 4);
@@ -148,7 +148,7 @@ private:
                     messages::MoreDataThanPicture(static_cast<std::uint64_t>(Width()),
                                                   static_cast<std::uint64_t>(Height())));
             }
-            if (!Have(input, file, static_cast<std::size_t>(end))) {
+            if (!HoldFirstBytes(input, file, static_cast<std::size_t>(end))) {
                 break;
             }
             at = static_cast<std::size_t>(end);
@@ -158,24 +158,6 @@ private:
         }
         file.resize(std::min(file.size(), at));
         return file;
-    }
-
-    // Whether the file holds its first bytes bytes, read as they are needed, in steps that at
-    // most double it, so that a chunk claiming more than the file has costs no more memory than
-    // the file.
-    static bool Have(SourceInput& input, std::string& file, std::size_t bytes) {
-        while (file.size() < bytes) {
-            const std::size_t have = file.size();
-            const std::size_t want = std::min(bytes - have, std::max(have, kHeaderBytes));
-            file.resize(have + want);
-            const std::size_t got =
-                input.Read(std::as_writable_bytes(std::span(file)).subspan(have, want));
-            file.resize(have + got);
-            if (got == 0) {
-                return false;
-            }
-        }
-        return true;
     }
 
     // Only an extended file (VP8X) can carry a profile.
