@@ -1,6 +1,7 @@
 #pragma once
 
 // AVIF and HEIC files made with libheif's own encoders (aom, x265) for the tests.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <libheif/heif.h>

@@ -169,10 +169,11 @@ def main():
 
     source = os.path.join(folder, "source.png")
     picture.save(source)
-    for name in ("photo.avif", "photo.heic"):
+    # Chromium shows AVIF; HEIC it does not.
+    for name, reference in (("photo.avif", "chromium"), ("photo.heic", "library")):
         subprocess.run(["convert", source, "-quality", "95", os.path.join(folder, name)],
                        check=True)
-        keep(name, "library")
+        keep(name, reference)
     os.remove(source)
 
     for name, reference, width, height in table:

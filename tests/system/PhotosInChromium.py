@@ -1,9 +1,8 @@
 #!/usr/bin/python3
 """Each photo file's page for today against the file itself as Chromium shows it (an <img> at its
 natural size), or against the format's own decoder where Chromium shows no such format: at most
-1 level apart on average and 6 at most, in every channel. AVIF and HEIC are held to libheif's
-own tool, heif-convert, although Chromium shows AVIF: libheif repeats each chroma sample where
-Chromium interpolates, and on grain the two differ by far more than a level.
+1 level apart on average and 6 at most, in every channel. HEIC, which Chromium does not show, is
+held to libheif's own tool, heif-convert.
 
     PhotosInChromium.py FOLDER CONVERTER CHROMIUM     (after PhotoFiles.py FOLDER > FOLDER/table)
 
