@@ -47,6 +47,12 @@ bool HasBrand(std::span<const std::byte> start, std::initializer_list<std::strin
 bool StartsLikeAvif(std::span<const std::byte> start) {
     return HasBrand(start, {"avif", "avis"});
 }
+bool StartsLikeTiff(std::span<const std::byte> start) {
+    return StartsWith(start, 0, std::string_view("II*\0", 4)) ||
+           StartsWith(start, 0, std::string_view("MM\0*", 4)) ||
+           StartsWith(start, 0, std::string_view("II+\0", 4)) ||
+           StartsWith(start, 0, std::string_view("MM\0+", 4));
+}
 bool StartsLikeHeic(std::span<const std::byte> start) {
     return HasBrand(start, {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"});
 }
@@ -58,6 +64,7 @@ constexpr std::string_view kGif[] = {"gif"};
 constexpr std::string_view kWebp[] = {"webp"};
 constexpr std::string_view kAvif[] = {"avif"};
 constexpr std::string_view kHeic[] = {"heic", "heif", "hif"};
+constexpr std::string_view kTiff[] = {"tif", "tiff"};
 constexpr std::string_view kIcon[] = {"ico"};
 constexpr std::string_view kMetafile[] = {"wmf", "emf"};
 
@@ -80,6 +87,8 @@ const std::array kFormats{
                        formats::OpenAvifRows, messages::kAvifNotValid, false},
     PictureFormatEntry{PictureFormat::Heic, kHeic, StartsLikeHeic, PictureKind::Bitmap,
                        formats::OpenHeicRows, messages::kHeicNotValid, false},
+    PictureFormatEntry{PictureFormat::Tiff, kTiff, StartsLikeTiff, PictureKind::Bitmap,
+                       formats::OpenTiffRows, messages::kTiffNotValid, false},
 };
 
 // Formats known by their first bytes that neither program reads: a file of one is refused with
@@ -94,11 +103,6 @@ const UnreadFormat kUnreadFormats[] = {
      [](std::span<const std::byte> start) {
          return StartsWith(start, 0, "\xFF\x0A") ||
                 StartsWith(start, 0, std::string_view("\0\0\0\x0CJXL \r\n\x87\n", 12));
-     }},
-    {"TIFF pictures are not read",
-     [](std::span<const std::byte> start) {
-         return StartsWith(start, 0, std::string_view("II*\0", 4)) ||
-                StartsWith(start, 0, std::string_view("MM\0*", 4));
      }},
     {"Photoshop (PSD) pictures are not read",
      [](std::span<const std::byte> start) { return StartsWith(start, 0, "8BPS"); }},

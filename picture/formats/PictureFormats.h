@@ -10,7 +10,7 @@
 
 namespace quiltor {
 
-enum class PictureFormat { Bmp, Png, Jpeg, Gif, Webp, Avif, Heic, Icon, Metafile };
+enum class PictureFormat { Bmp, Png, Jpeg, Gif, Webp, Avif, Heic, Tiff, Icon, Metafile };
 
 // A reader of a format decoded through its library: the picture's header read, its rows to come,
 // composited over the background; more than maxPixels pixels refused before any is read.

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes the table of photo files whose pages must show as browsers show the files themselves:
-EXIF orientations, colour profiles, PNG gamma and primaries, 16 bits, animations, AVIF and HEIC.
+EXIF orientations, colour profiles, PNG gamma and primaries, 16 bits, animations, AVIF, HEIC and
+TIFF.
 
     PhotoFiles.py FOLDER     prints one line a file: NAME REFERENCE WIDTH HEIGHT
 
@@ -174,6 +175,10 @@ def main():
         subprocess.run(["convert", source, "-quality", "95", os.path.join(folder, name)],
                        check=True)
         keep(name, reference)
+    # TIFF, which Chromium does not show either, as a scanner writes it.
+    subprocess.run(["convert", source, "-compress", "lzw", os.path.join(folder, "scan.tif")],
+                   check=True)
+    keep("scan.tif", "library")
     os.remove(source)
 
     for name, reference, width, height in table:

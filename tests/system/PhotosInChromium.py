@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Each photo file's page for today against the file itself as Chromium shows it (an <img> at its
 natural size), or against the format's own decoder where Chromium shows no such format: at most
-1 level apart on average and 6 at most, in every channel. HEIC, which Chromium does not show, is
-held to libheif's own tool, heif-convert.
+1 level apart on average and 6 at most, in every channel. HEIC and TIFF, which Chromium does not
+show, are held to their libraries' own tools: heif-convert, and ImageMagick through libtiff.
 
     PhotosInChromium.py FOLDER CONVERTER CHROMIUM     (after PhotoFiles.py FOLDER > FOLDER/table)
 
@@ -76,8 +76,10 @@ def main():
             shown = files.crop(box)
         else:
             decoded = os.path.join(folder, name + ".reference.png")
-            subprocess.run(["heif-convert", os.path.join(folder, name), decoded], check=True,
-                           stdout=subprocess.DEVNULL)
+            tool = (["heif-convert", os.path.join(folder, name), decoded]
+                    if name.endswith(".heic") else
+                    ["convert", os.path.join(folder, name), "PNG24:" + decoded])
+            subprocess.run(tool, check=True, stdout=subprocess.DEVNULL)
             shown = Image.open(decoded).convert("RGB")
         difference = ImageChops.difference(page, shown)
         mean = max(ImageStat.Stat(difference).mean)

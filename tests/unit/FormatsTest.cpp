@@ -7,6 +7,7 @@
 #include "tests/support/PictureEncoders.h"
 #include "tests/support/Profiles.h"
 #include "tests/support/Refusal.h"
+#include "tests/support/TiffEncoder.h"
 #include "widgets/Picture.h"
 
 #include <QImage>
@@ -600,8 +601,7 @@ TEST_F(Formats, TheFirstBytesChooseTheReaderAndTheExtensionOnlyWhenTheyMatchNone
          "JPEG image is not valid (Not a JPEG file: starts with 0x6e 0x6f)"},
         {Write("text.bmp", "not a picture, but text"), "Bitmap image is not valid."},
         {Write("notes", "not a picture, but text"), "Unknown picture file extension (.)"},
-        {Write("notes.tif", "II*\0 a TIFF the converter does not read"),
-         "Unknown picture file extension (.tif)"},
+        {Write("notes.jxl", "not a picture, but text"), "Unknown picture file extension (.jxl)"},
     };
     for (const auto& [picture, message] : refused) {
         const auto [output, status] =
@@ -746,11 +746,43 @@ TEST_F(Formats, AvifAndHeicAreRead) {
     }
 }
 
+// TIFF is read by libtiff whatever its name, from a file or a pipe, flipped as its orientation
+// tag says, its profile applied; what libtiff refuses is told with its reason.
+TEST_F(Formats, TiffIsRead) {
+    constexpr std::uint32_t A = 0xC86432, B = 0x2832EB, C = 0x10A020, D = 0xF0F0F0;
+    std::vector<std::uint8_t> rgb;
+    for (const std::uint32_t pixel : {A, B, C, D}) {
+        rgb.insert(rgb.end(),
+                   {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
+                    static_cast<std::uint8_t>(pixel)});
+    }
+    const std::pair<int, Rows> cases[] = {
+        {ORIENTATION_TOPLEFT, {{A, B}, {C, D}}},
+        {ORIENTATION_TOPRIGHT, {{B, A}, {D, C}}},
+        {ORIENTATION_BOTRIGHT, {{D, C}, {B, A}}},
+        {ORIENTATION_BOTLEFT, {{C, D}, {A, B}}},
+    };
+    for (const auto& [orientation, shown] : cases) {
+        const std::string name = "turned" + std::to_string(orientation) + ".tif";
+        test::WriteTiff((dir_ / name).string(), 2, 2, rgb, orientation);
+        ExpectPageOfPixels(name, Read((dir_ / name).string()), shown);
+    }
+    // The colours Chromium shows of these two in Adobe RGB (as a PNG's).
+    std::vector<std::uint8_t> twice(rgb.begin(), rgb.begin() + 6);
+    twice.insert(twice.end(), rgb.begin(), rgb.begin() + 6);
+    test::WriteTiff((dir_ / "adobe.tif").string(), 2, 2, twice, ORIENTATION_TOPLEFT,
+                    test::AdobeRgbProfile());
+    ExpectPageOfPixels("adobe.tiff", Read((dir_ / "adobe.tif").string()),
+                       {{0xE3642A, 0x1E2EF0}, {0xE3642A, 0x1E2EF0}});
+    const std::string cut = Write("cut.tif", Read((dir_ / "adobe.tif").string()).substr(0, 40));
+    EXPECT_EQ(test::Refusal([&] { LoadPicture(cut); }), "TIFF image is not valid");
+    const auto [told, failed] = test::Shell(QUILTOR_CONVERT " '" + cut + "' 2>&1");
+    EXPECT_EQ(told.rfind(cut + ": TIFF image is not valid (", 0), 0u) << told;
+}
+
 TEST_F(Formats, FormatsNotReadAreRefusedByName) {
     const std::pair<std::string, std::string> cases[] = {
         {std::string("\xFF\x0A\xFA\x7F", 4), "JPEG XL pictures are not read"},
-        {std::string("II*\0\x08\0\0\0", 8), "TIFF pictures are not read"},
-        {std::string("MM\0*\0\0\0\x08", 8), "TIFF pictures are not read"},
         {"8BPS\0\x01", "Photoshop (PSD) pictures are not read"},
         {"%PDF-1.7\n", "PDF documents are not read"},
         {"<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>",
@@ -766,8 +798,8 @@ TEST_F(Formats, FormatsNotReadAreRefusedByName) {
         EXPECT_EQ(piped, "-: " + refusal + ".\n");
         EXPECT_EQ(test::Refusal([&] { LoadPicture(file); }), refusal);
     }
-    EXPECT_EQ(test::Refusal([&] { LoadPicture(Write("picture.tif", "II*\0\x08\0\0\0")); }),
-              "Unknown picture file extension (.tif)");
+    EXPECT_EQ(test::Refusal([&] { LoadPicture(Write("picture.jxl", "\xFF\x0A\xFA\x7F")); }),
+              "Unknown picture file extension (.jxl)");
     // Text that is not SVG is left to the extension's reader.
     EXPECT_EQ(test::Refusal([&] { LoadPicture(Write("notes.png", "<?xml version=\"1.0\"?>")); }),
               "PNG image is not valid");

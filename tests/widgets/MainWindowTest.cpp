@@ -181,7 +181,7 @@ TEST_F(MainWindow, TheOpenDialogOffersBitmapsAllPicturesOrAllFiles) {
         EXPECT_EQ(files.nameFilters(),
                   (QStringList{"Bitmaps (*.bmp) (*.bmp)",
                                "All pictures (*.bmp *.ico *.wmf *.emf *.png *.jpg *.jpeg *.jpe "
-                               "*.gif *.webp *.avif *.heic *.heif *.hif)",
+                               "*.gif *.webp *.avif *.heic *.heif *.hif *.tif *.tiff)",
                                "All Files (*.*) (*)"}));
         // The user reads the descriptions as they stand.
         const auto* types = files.findChild<QComboBox*>("fileTypeCombo");
