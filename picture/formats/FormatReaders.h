@@ -57,6 +57,10 @@ size_t quiltor_jpeg_exif(const quiltor_jpeg* reader, const unsigned char** data)
 /* The ICC profile of the APP2 markers, joined, kept until the reader closes; 0 when there is
  * none, or its pieces do not fit together. */
 size_t quiltor_jpeg_icc(const quiltor_jpeg* reader, const unsigned char** data);
+/* Whether the picture is in CMYK; asked before the rows start, its rows then come as ink, C, M,
+ * Y and K, 0 for none, instead of RGBA, for the caller's profile to make colours of. */
+int quiltor_jpeg_is_cmyk(const quiltor_jpeg* reader);
+void quiltor_jpeg_keep_cmyk(quiltor_jpeg* reader);
 int quiltor_jpeg_start(quiltor_jpeg* reader, char* reason);
 int quiltor_jpeg_row(quiltor_jpeg* reader, unsigned char* rgba, char* reason);
 void quiltor_jpeg_close(quiltor_jpeg* reader);

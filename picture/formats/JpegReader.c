@@ -34,6 +34,7 @@ struct quiltor_jpeg {
     unsigned char* scanline; /* one CMYK row as the library gives it */
     JOCTET* icc;             /* the ICC profile of the APP2 markers, joined */
     unsigned int icc_size;
+    int keep_cmyk; /* CMYK rows are given as ink, for the caller's profile */
     unsigned char buffer[kInputBufferSize];
 };
 
@@ -199,6 +200,14 @@ size_t quiltor_jpeg_icc(const quiltor_jpeg* reader, const unsigned char** data) 
     return reader->icc_size;
 }
 
+int quiltor_jpeg_is_cmyk(const quiltor_jpeg* reader) {
+    return reader->decompress.out_color_space == JCS_CMYK;
+}
+
+void quiltor_jpeg_keep_cmyk(quiltor_jpeg* reader) {
+    reader->keep_cmyk = 1;
+}
+
 int quiltor_jpeg_start(quiltor_jpeg* reader, char* reason) {
     reader->reason = reason;
     if (setjmp(reader->jump)) {
@@ -248,6 +257,12 @@ int quiltor_jpeg_row(quiltor_jpeg* reader, unsigned char* rgba, char* reason) {
     }
     const unsigned char* in = reader->scanline;
     const int inverted = decompress->saw_Adobe_marker;
+    if (reader->keep_cmyk) {
+        for (JDIMENSION x = 0; x < 4 * decompress->output_width; ++x) {
+            rgba[x] = inverted ? (unsigned char)(255 - in[x]) : in[x];
+        }
+        return 1;
+    }
     for (JDIMENSION x = 0; x < decompress->output_width; ++x, rgba += 4, in += 4) {
         rgba[0] = from_ink(in[0], in[3], inverted);
         rgba[1] = from_ink(in[1], in[3], inverted);

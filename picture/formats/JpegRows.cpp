@@ -7,10 +7,23 @@ namespace quiltor::formats {
 
 namespace {
 
-std::unique_ptr<SrgbTransform> JpegToSrgb(const quiltor_jpeg* reader) {
+// A CMYK JPEG with a CMYK profile is made colours of by the profile, as Chromium and Safari do;
+// without, by the ink's share of each colour.
+std::unique_ptr<SrgbTransform> JpegToSrgb(quiltor_jpeg* reader) {
     const unsigned char* icc = nullptr;
     const std::size_t size = quiltor_jpeg_icc(reader, &icc);
-    return size > 0 ? SrgbTransform::FromIcc(std::as_bytes(std::span(icc, size))) : nullptr;
+    if (size == 0) {
+        return nullptr;
+    }
+    const auto profile = std::as_bytes(std::span(icc, size));
+    if (!quiltor_jpeg_is_cmyk(reader)) {
+        return SrgbTransform::FromIcc(profile);
+    }
+    auto fromInk = SrgbTransform::FromCmykIcc(profile);
+    if (fromInk) {
+        quiltor_jpeg_keep_cmyk(reader);
+    }
+    return fromInk;
 }
 
 constexpr CReader<quiltor_jpeg> kJpeg{.name = "JPEG",

@@ -25,7 +25,8 @@ template <typename Reader> struct CReader {
     // The EXIF block the file carries, for its orientation; null for a format that has none.
     std::size_t (*exif)(const Reader*, const unsigned char**) = nullptr;
     // What brings the file's colours to sRGB, from what it carries; null where nothing need.
-    std::unique_ptr<SrgbTransform> (*toSrgb)(const Reader*) = nullptr;
+    // It may ask the reader for rows of another kind before they start.
+    std::unique_ptr<SrgbTransform> (*toSrgb)(Reader*) = nullptr;
 };
 
 template <typename Reader> using Owned = std::unique_ptr<Reader, void (*)(Reader*)>;

@@ -8,7 +8,7 @@ namespace quiltor::formats {
 namespace {
 
 // As browsers take them: an sRGB chunk first, then a profile, then gAMA and cHRM.
-std::unique_ptr<SrgbTransform> PngToSrgb(const quiltor_png* reader) {
+std::unique_ptr<SrgbTransform> PngToSrgb(quiltor_png* reader) {
     quiltor_png_colours chunks;
     quiltor_png_colour_chunks(reader, &chunks);
     if (chunks.srgb) {

@@ -178,6 +178,27 @@ std::unique_ptr<SrgbTransform> SrgbTransform::FromProfile(Profiles& profiles) {
     return LeavesColoursAlone(lcms, transform) ? nullptr : std::move(made);
 }
 
+std::unique_ptr<SrgbTransform> SrgbTransform::FromCmykIcc(std::span<const std::byte> icc) {
+    const Lcms& lcms = LoadLcms();
+    Profiles profiles{.lcms = lcms};
+    profiles.source = lcms.open(icc.data(), static_cast<cmsUInt32Number>(icc.size()));
+    if (profiles.source == nullptr || lcms.colourSpace(profiles.source) != cmsSigCmykData) {
+        return nullptr;
+    }
+    profiles.srgb = lcms.srgb();
+    if (profiles.srgb == nullptr) {
+        return nullptr;
+    }
+    cmsHTRANSFORM transform = MakeTransform(lcms, profiles.source, profiles.srgb, TYPE_CMYK_8);
+    if (transform == nullptr) {
+        return nullptr;
+    }
+    std::unique_ptr<SrgbTransform> made(new SrgbTransform());
+    made->transform_ = transform;
+    made->fromInk_ = true;
+    return made;
+}
+
 SrgbTransform::~SrgbTransform() {
     if (transform_ != nullptr) {
         LoadLcms().remove(transform_);
@@ -196,6 +217,11 @@ void SrgbTransform::Apply(unsigned char* rgba, std::size_t pixels) const {
     }
     // The same buffer in and out: Little CMS allows it where a pixel takes as many bytes.
     LoadLcms().apply(transform_, rgba, rgba, static_cast<cmsUInt32Number>(pixels));
+    if (fromInk_) {
+        for (std::size_t i = 0; i < pixels; ++i) {
+            rgba[4 * i + 3] = 255; // where the black ink was
+        }
+    }
 }
 
 } // namespace quiltor::formats

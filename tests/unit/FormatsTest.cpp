@@ -11,9 +11,11 @@
 #include "widgets/Picture.h"
 
 #include <QImage>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -492,6 +494,33 @@ TEST_F(Formats, ColourProfilesAreAppliedAsBrowsersApplyThem) {
             test::EncodeJpeg(32, 8, JCS_GRAYSCALE, 1, samples, 100, false, "", icc);
         ExpectPageOfPixels("profiled.jpg", jpeg, shown);
     }
+
+    // A CMYK JPEG with a CMYK profile (ghostscript's, from Debian's libgs-common) is made colours
+    // of by the profile: the colours are Little CMS's through Pillow. Stored inverted, as
+    // Adobe's programs store CMYK.
+    std::ifstream profileFile("/usr/share/color/icc/ghostscript/default_cmyk.icc",
+                              std::ios::binary);
+    const std::string cmykProfile((std::istreambuf_iterator<char>(profileFile)),
+                                  std::istreambuf_iterator<char>());
+    ASSERT_FALSE(cmykProfile.empty()) << "the test needs libgs-common";
+    std::vector<std::uint8_t> inks;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const std::array<int, 4> ink =
+                x < 8 ? std::array{51, 102, 204, 25} : std::array{255, 0, 0, 0};
+            for (const int amount : ink) {
+                inks.push_back(static_cast<std::uint8_t>(255 - amount));
+            }
+        }
+    }
+    Rows fromInk(8);
+    for (auto& row : fromInk) {
+        row.insert(row.end(), 8, 0xBD904Du);
+        row.insert(row.end(), 8, 0x00AFEFu);
+    }
+    ExpectPageOfPixels("cmyk.jpg",
+                       test::EncodeJpeg(16, 8, JCS_CMYK, 4, inks, 100, false, "", cmykProfile),
+                       fromInk);
 
     // In colour, where the JPEG's own rounding allows a level either way; the window's picture
     // is the page's.
