@@ -59,8 +59,8 @@ TEST_F(PictureLoading, RefusalsCarryTheLoadersMessages) {
     const std::string notValid(messages::kBitmapNotValid);
     const std::string readError(messages::kStreamRead);
     const std::pair<std::string, std::string> cases[] = {
-        {Write("a.tif", valid), "Unknown picture file extension (.tif)"},
-        {Write("a.TIFF", valid), "Unknown picture file extension (.TIFF)"},
+        {Write("a.jxl", valid), "Unknown picture file extension (.jxl)"},
+        {Write("a.PSD", valid), "Unknown picture file extension (.PSD)"},
         {Write("a", valid), "Unknown picture file extension (.)"},
         {(dir_ / "missing.bmp").string(), "Cannot open file " + (dir_ / "missing.bmp").string()},
         {Write("short.bmp", "BM\x10\0\0\0"), readError},

@@ -197,20 +197,20 @@ TEST_F(MainWindow, TheOpenDialogOffersBitmapsAllPicturesOrAllFiles) {
 TEST_F(MainWindow, ARefusedPictureLeavesThePreviousOneButTakesItsName) {
     Start();
     const std::string good = Suite("rgb24.bmp");
-    const std::string tif = Write("photo.TIF", "II*");
+    const std::string unknown = Write("photo.JXL", "II*");
     const std::string gif = Write("photo.GIF", "GIF89a");
     const std::string missing = (dir_ / "missing.bmp").string();
     const std::string invalid = Write("invalid.bmp", std::string(64, 'x'));
     const std::string cut = Write("cut.bmp", "BM\x10");
     const std::pair<std::string, std::string> cases[] = {
-        {tif, "Unknown picture file extension (.TIF)"},
+        {unknown, "Unknown picture file extension (.JXL)"},
         {gif, "GIF image is not valid."},
         {missing, "Cannot open file " + missing + "."},
         {invalid, "Bitmap image is not valid."},
         {cut, "Stream read error."},
     };
     // Refused before any picture was opened, Create Table stays greyed.
-    EXPECT_EQ(Refused([&] { Open(tif); }), cases[0].second);
+    EXPECT_EQ(Refused([&] { Open(unknown); }), cases[0].second);
     EXPECT_FALSE(Main().CreateTable1->isEnabled());
     EXPECT_EQ(Main().ImgInput->Width(), 105);
 
@@ -534,10 +534,10 @@ TEST_F(MainWindow, ADroppedFileOpensAsIfChosenInTheOpenDialog) {
     EXPECT_EQ(Panel(2), "127");
     EXPECT_TRUE(Main().CreateTable1->isEnabled());
 
-    const std::string tif = Write("b.tif", "II*");
-    EXPECT_EQ(Refused([&] { drop(tif, *Main().SBImage->viewport()); }),
-              "Unknown picture file extension (.tif)");
-    EXPECT_EQ(Main().Settings().SourceFile, tif);
+    const std::string unknown = Write("b.jxl", "II*");
+    EXPECT_EQ(Refused([&] { drop(unknown, *Main().SBImage->viewport()); }),
+              "Unknown picture file extension (.jxl)");
+    EXPECT_EQ(Main().Settings().SourceFile, unknown);
     EXPECT_EQ(Panel(2), "127");
 
     // A name that is not UTF-8 comes as its bytes.
@@ -547,13 +547,13 @@ TEST_F(MainWindow, ADroppedFileOpensAsIfChosenInTheOpenDialog) {
     EXPECT_EQ(Main().Settings().SourceFile, latin);
     EXPECT_EQ(Panel(2), "127");
     Open(Suite("rgb24.bmp"));
-    EXPECT_EQ(Refused([&] { drop(tif, *Main().SBImage->viewport()); }),
-              "Unknown picture file extension (.tif)");
+    EXPECT_EQ(Refused([&] { drop(unknown, *Main().SBImage->viewport()); }),
+              "Unknown picture file extension (.jxl)");
 
     // The open dialog starts at the file dropped last.
     Dialogs().Then([&](QDialog& dialog) {
         EXPECT_EQ(static_cast<QFileDialog&>(dialog).selectedFiles(),
-                  QStringList{QString::fromStdString(tif)});
+                  QStringList{QString::fromStdString(unknown)});
         return static_cast<int>(QDialog::Rejected);
     });
     Main().Open1->trigger();
@@ -565,7 +565,7 @@ TEST_F(MainWindow, ADroppedFileOpensAsIfChosenInTheOpenDialog) {
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(Main().MHTML->Editor()->viewport(), &enter);
     EXPECT_TRUE(enter.isAccepted());
-    EXPECT_EQ(Main().Settings().SourceFile, tif);
+    EXPECT_EQ(Main().Settings().SourceFile, unknown);
 }
 
 TEST_F(MainWindow, CloseEndsTheWindowWithoutAQuestion) {

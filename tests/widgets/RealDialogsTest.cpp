@@ -101,14 +101,14 @@ TEST_F(RealDialogs, OpenCreateAppendAndSaveThroughTheRealDialogs) {
 }
 
 TEST_F(RealDialogs, TheErrorBoxShowsTheRefusal) {
-    const std::string tif = Write("photo.tif", "II*");
-    TypePath(tif);
+    const std::string unknown = Write("photo.jxl", "II*");
+    TypePath(unknown);
     QString shown;
     AnswerBox(shown, Qt::Key_Return);
     Main().Open1->trigger();
     // The box came after the dialog had closed.
-    QTRY_COMPARE(shown, QString("Quiltor: Unknown picture file extension (.tif)"));
-    EXPECT_EQ(Main().Settings().SourceFile, tif);
+    QTRY_COMPARE(shown, QString("Quiltor: Unknown picture file extension (.jxl)"));
+    EXPECT_EQ(Main().Settings().SourceFile, unknown);
 }
 
 } // namespace
