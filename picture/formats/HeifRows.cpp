@@ -116,12 +116,12 @@ bool CodedAs420(std::string_view file) {
     for (std::size_t at = file.find(kFourcc); at != std::string_view::npos;
          at = file.find(kFourcc, at + 1)) {
         // After the fourcc: marker and version, profile and level, then the flags whose
-        // fifth and sixth bits are the subsampling across and down.
+        // fourth bit is grey alone and fifth and sixth the subsampling across and down.
         if (at + kFourcc.size() + 3 > file.size()) {
             return false;
         }
         const auto flags = static_cast<unsigned char>(file[at + kFourcc.size() + 2]);
-        if ((flags >> 2 & 3) != 3) {
+        if ((flags >> 4 & 1) != 0 || (flags >> 2 & 3) != 3) {
             return false;
         }
         found = true;
@@ -193,8 +193,9 @@ private:
             Heif().decode(handle, &image, heif_colorspace_YCbCr,
                           coded420 ? heif_chroma_420 : heif_chroma_undefined, nullptr);
         image_.reset(image);
+        // libheif's conversion then tells what is wrong, if anything is.
         if (decoded.code != heif_error_Ok || image == nullptr) {
-            RefuseFor(refused_, decoded);
+            return false;
         }
         const std::uint32_t chroma = Heif().chroma(image);
         const int shiftX = chroma == heif_chroma_444 ? 0 : 1;
