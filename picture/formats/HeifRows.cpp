@@ -216,7 +216,8 @@ private:
         if (alpha) {
             planes.alpha = Heif().plane(image, heif_channel_Alpha, &planes.alphaStride);
         }
-        // A damaged file's coded picture may be of another size than its header says.
+        // Planes of other depths or sizes than one another's and the header's are left to
+        // libheif's conversion, which refuses a damaged file's.
         if (planes.luma == nullptr || planes.cb == nullptr || planes.cr == nullptr ||
             crStride != planes.chromaStride || planes.depth < 8 || planes.depth > 16 ||
             Heif().depth(image, heif_channel_Cb) != planes.depth ||
@@ -227,7 +228,7 @@ private:
             (alpha &&
              (planes.alpha == nullptr || Heif().depth(image, heif_channel_Alpha) != planes.depth ||
               !OfPictureSize(image, heif_channel_Alpha, 0, 0)))) {
-            RefuseSize();
+            return false;
         }
         planes.width = Width();
         planes.height = Height();
