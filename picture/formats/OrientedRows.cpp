@@ -1,7 +1,11 @@
 #include "picture/formats/OrientedRows.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
 #include <utility>
+#include <vector>
 
 namespace quiltor::formats {
 
@@ -14,7 +18,32 @@ bool SwapsSides(int orientation) {
 // Stored rows read before their pixels are put: 16 colours are a cache line.
 constexpr int kBandRows = 16;
 
+// Room for a picture held whole, left as it comes (every pixel is put before it is read). A
+// photo's is taken in huge pages where the system gives them on request: in 4 KiB pages, the
+// faults of its first touch, with the zeroes they bring, cost more than the turn itself.
+Colour* TakePixels(std::size_t count) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const std::size_t bytes = count * sizeof(Colour);
+    if (bytes < kHugePage) {
+        if (void* pixels = std::malloc(std::max<std::size_t>(bytes, 1))) {
+            return static_cast<Colour*>(pixels);
+        }
+        throw std::bad_alloc();
+    }
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* pixels = std::aligned_alloc(kHugePage, rounded);
+    if (pixels == nullptr) {
+        throw std::bad_alloc();
+    }
+    ::madvise(pixels, rounded, MADV_HUGEPAGE); // a hint: 4 KiB pages serve as well
+    return static_cast<Colour*>(pixels);
+}
+
 } // namespace
+
+void OrientedRows::FreeHeld::operator()(Colour* pixels) const {
+    std::free(pixels);
+}
 
 OrientedRows::OrientedRows(std::unique_ptr<DecodedRows> stored, int orientation,
                            std::uint64_t maxPixels)
@@ -33,13 +62,11 @@ void OrientedRows::NextRow(std::span<Colour> row) {
         std::reverse(row.begin(), row.end());
         return;
     }
-    if (pixels_.empty()) {
+    if (!pixels_) {
         HoldAll();
     }
     const auto width = static_cast<std::size_t>(Width());
-    std::copy_n(pixels_.begin() +
-                    static_cast<std::ptrdiff_t>(static_cast<std::size_t>(next_) * width),
-                width, row.begin());
+    std::copy_n(pixels_.get() + static_cast<std::size_t>(next_) * width, width, row.begin());
     ++next_;
 }
 
@@ -49,7 +76,7 @@ void OrientedRows::HoldAll() {
     const int w = storedWidth_;
     const int h = storedHeight_;
     const auto shownWidth = static_cast<std::size_t>(Width());
-    pixels_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    pixels_.reset(TakePixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h)));
     std::vector<Colour> band(static_cast<std::size_t>(w) * kBandRows);
     const auto put = [&](auto shownAt) {
         for (int top = 0; top < h; top += kBandRows) {

@@ -3,7 +3,6 @@
 #include "picture/formats/DecodedRows.h"
 
 #include <memory>
-#include <vector>
 
 namespace quiltor::formats {
 
@@ -23,7 +22,11 @@ private:
     int orientation_;
     int storedWidth_;
     int storedHeight_;
-    std::vector<Colour> pixels_; // the picture as it shows, once held
+    // Freed as it was taken, with std::free.
+    struct FreeHeld {
+        void operator()(Colour* pixels) const;
+    };
+    std::unique_ptr<Colour[], FreeHeld> pixels_; // the picture as it shows, once held
     int next_ = 0;
 };
 
