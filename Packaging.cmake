@@ -32,11 +32,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libswscale, libimagequant, libwebpdemux, libexif, liblcms2, libheif and libtiff are loaded at
-# run time, so dpkg-shlibdeps does not see them; the rest it adds to these.
+# libswscale, libimagequant, libwebpdemux, libexif, liblcms2, libheif, libtiff and libjxl are
+# loaded at run time, so dpkg-shlibdeps does not see them; the rest it adds to these.
 set(loaded ${QUILTOR_SWSCALE_PACKAGE} ${QUILTOR_IMAGEQUANT_PACKAGE} ${QUILTOR_WEBPDEMUX_PACKAGE}
            ${QUILTOR_EXIF_PACKAGE} ${QUILTOR_LCMS2_PACKAGE} ${QUILTOR_HEIF_PACKAGE}
-           ${QUILTOR_TIFF_PACKAGE})
+           ${QUILTOR_TIFF_PACKAGE} ${QUILTOR_JXL_PACKAGE})
 list(JOIN loaded ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUILTOR_SITE_URL})
 # Qt's plug-ins for the X11 display and for icons come with its GUI library, which the programs

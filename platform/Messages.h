@@ -31,6 +31,7 @@ inline constexpr std::string_view kWebpNotValid = "WebP image is not valid";
 inline constexpr std::string_view kAvifNotValid = "AVIF image is not valid";
 inline constexpr std::string_view kHeicNotValid = "HEIC image is not valid";
 inline constexpr std::string_view kTiffNotValid = "TIFF image is not valid";
+inline constexpr std::string_view kJxlNotValid = "JPEG XL image is not valid";
 
 inline std::string CannotOpenFile(std::string_view name) {
     return "Cannot open file " + std::string(name);

@@ -22,6 +22,8 @@ std::unique_ptr<DecodedRows> OpenHeicRows(SourceInput& input, Colour background,
                                           std::uint64_t maxPixels);
 std::unique_ptr<DecodedRows> OpenTiffRows(SourceInput& input, Colour background,
                                           std::uint64_t maxPixels);
+std::unique_ptr<DecodedRows> OpenJxlRows(SourceInput& input, Colour background,
+                                         std::uint64_t maxPixels);
 
 // The input as the C readers take it. A failure of the input is kept here, for the caller to
 // raise once the reader has returned, since nothing may be thrown through the library's frames.

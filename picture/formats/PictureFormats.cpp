@@ -53,6 +53,10 @@ bool StartsLikeTiff(std::span<const std::byte> start) {
            StartsWith(start, 0, std::string_view("II+\0", 4)) ||
            StartsWith(start, 0, std::string_view("MM\0+", 4));
 }
+bool StartsLikeJxl(std::span<const std::byte> start) {
+    return StartsWith(start, 0, "\xFF\x0A") ||
+           StartsWith(start, 0, std::string_view("\0\0\0\x0CJXL \r\n\x87\n", 12));
+}
 bool StartsLikeHeic(std::span<const std::byte> start) {
     return HasBrand(start, {"heic", "heix", "hevc", "hevx", "heim", "heis", "mif1", "msf1"});
 }
@@ -65,6 +69,7 @@ constexpr std::string_view kWebp[] = {"webp"};
 constexpr std::string_view kAvif[] = {"avif"};
 constexpr std::string_view kHeic[] = {"heic", "heif", "hif"};
 constexpr std::string_view kTiff[] = {"tif", "tiff"};
+constexpr std::string_view kJxl[] = {"jxl"};
 constexpr std::string_view kIcon[] = {"ico"};
 constexpr std::string_view kMetafile[] = {"wmf", "emf"};
 
@@ -89,6 +94,8 @@ const std::array kFormats{
                        formats::OpenHeicRows, messages::kHeicNotValid, false},
     PictureFormatEntry{PictureFormat::Tiff, kTiff, StartsLikeTiff, PictureKind::Bitmap,
                        formats::OpenTiffRows, messages::kTiffNotValid, false},
+    PictureFormatEntry{PictureFormat::Jxl, kJxl, StartsLikeJxl, PictureKind::Bitmap,
+                       formats::OpenJxlRows, messages::kJxlNotValid, false},
 };
 
 // Formats known by their first bytes that neither program reads: a file of one is refused with
@@ -99,10 +106,10 @@ struct UnreadFormat {
 };
 
 const UnreadFormat kUnreadFormats[] = {
-    {"JPEG XL pictures are not read",
+    {"JPEG 2000 pictures are not read",
      [](std::span<const std::byte> start) {
-         return StartsWith(start, 0, "\xFF\x0A") ||
-                StartsWith(start, 0, std::string_view("\0\0\0\x0CJXL \r\n\x87\n", 12));
+         return StartsWith(start, 0, std::string_view("\0\0\0\x0CjP  \r\n\x87\n", 12)) ||
+                StartsWith(start, 0, "\xFF\x4F\xFF\x51");
      }},
     {"Photoshop (PSD) pictures are not read",
      [](std::span<const std::byte> start) { return StartsWith(start, 0, "8BPS"); }},

@@ -10,7 +10,7 @@
 
 namespace quiltor {
 
-enum class PictureFormat { Bmp, Png, Jpeg, Gif, Webp, Avif, Heic, Tiff, Icon, Metafile };
+enum class PictureFormat { Bmp, Png, Jpeg, Gif, Webp, Avif, Heic, Tiff, Jxl, Icon, Metafile };
 
 // A reader of a format decoded through its library: the picture's header read, its rows to come,
 // composited over the background; more than maxPixels pixels refused before any is read.
@@ -47,8 +47,8 @@ inline constexpr std::size_t kSignatureSize = kMetafileSignatureSize;
 
 // The format whose signature the bytes start with, or null.
 const PictureFormatEntry* FormatOfBytes(std::span<const std::byte> start);
-// Raises "TIFF pictures are not read" and the like where the bytes start as a format that
-// neither program reads (AVIF, HEIC, JPEG XL, TIFF, PSD, PDF, SVG).
+// Raises "PDF documents are not read" and the like where the bytes start as a format that
+// neither program reads (JPEG 2000, PSD, PDF, SVG).
 void RefuseUnreadFormat(std::span<const std::byte> start);
 // The format a path's extension names, in any case; "Unknown picture file extension (.%s)" for
 // another. The window opens files by this rule.

@@ -1,8 +1,10 @@
 // TIFF through libtiff, loaded the first time a TIFF is read: the file is held whole, since its
 // parts may lie anywhere in it, and its picture is drawn whole by libtiff's RGBA reader, which
-// knows every kind of TIFF a scanner or an editor writes and turns it as its orientation tag
-// says; its ICC profile brings its colours to sRGB.
+// knows every kind of TIFF a scanner or an editor writes and flips it as its orientation tag
+// says (one that also swaps the sides is turned as an EXIF orientation is); its ICC profile brings
+// its colours to sRGB.
 #include "picture/formats/FormatRows.h"
+#include "picture/formats/OrientedRows.h"
 #include "picture/formats/SrgbTransform.h"
 #include "platform/Error.h"
 #include "platform/LoadedLibrary.h"
@@ -114,12 +116,14 @@ int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) {
 
 class TiffRows final : public DecodedRows {
 public:
-    TiffRows(TIFF* tiff, HeldFile& file, std::uint32_t width, std::uint32_t height,
+    // Drawn as orientation asks: the picture as it shows, or, asked in the file's own
+    // orientation, as it is stored.
+    TiffRows(TIFF* tiff, HeldFile& file, std::uint32_t width, std::uint32_t height, int orientation,
              Colour background, std::uint64_t maxPixels)
         : DecodedRows("TIFF", width, height, maxPixels), background_(background) {
         const Libtiff& libtiff = LoadLibtiff();
         rgba_.resize(static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()));
-        if (libtiff.readRgba(tiff, width, height, rgba_.data(), ORIENTATION_TOPLEFT, 0) == 0) {
+        if (libtiff.readRgba(tiff, width, height, rgba_.data(), orientation, 0) == 0) {
             throw Error::Because(std::string(messages::kTiffNotValid),
                                  file.reason.empty() ? "no picture" : file.reason);
         }
@@ -183,7 +187,19 @@ std::unique_ptr<DecodedRows> OpenTiffRows(SourceInput& input, Colour background,
         throw Error::Because(std::string(messages::kTiffNotValid),
                              file.reason.empty() ? "no picture" : file.reason);
     }
-    return std::make_unique<TiffRows>(tiff.get(), file, width, height, background, maxPixels);
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    libtiff.field(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+    if (orientation < ORIENTATION_LEFTTOP || orientation > ORIENTATION_LEFTBOT) {
+        // libtiff flips the picture as orientations 1 to 4 ask.
+        return std::make_unique<TiffRows>(tiff.get(), file, width, height, ORIENTATION_TOPLEFT,
+                                          background, maxPixels);
+    }
+    // libtiff does not swap the sides: the stored picture is turned as an EXIF orientation of
+    // the same number, which means the same.
+    return std::make_unique<OrientedRows>(std::make_unique<TiffRows>(tiff.get(), file, width,
+                                                                     height, orientation,
+                                                                     background, maxPixels),
+                                          orientation, maxPixels);
 }
 
 } // namespace quiltor::formats

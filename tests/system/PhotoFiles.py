@@ -1,13 +1,13 @@
 #!/usr/bin/python3
 """Writes the table of photo files whose pages must show as browsers show the files themselves:
-EXIF orientations, colour profiles, PNG gamma and primaries, 16 bits, animations, AVIF, HEIC and
-TIFF.
+EXIF orientations, colour profiles, PNG gamma and primaries, 16 bits, animations, AVIF, HEIC,
+TIFF and JPEG XL.
 
     PhotoFiles.py FOLDER     prints one line a file: NAME REFERENCE WIDTH HEIGHT
 
 REFERENCE is "chromium" where the page must show as Chromium shows the file, else "library" (the
 format's own decoder). The profiles are made with Little CMS, the pictures with Pillow,
-and AVIF and HEIC with ImageMagick's libheif."""
+AVIF and HEIC with ImageMagick's libheif, and JPEG XL with libjxl's cjxl."""
 import ctypes
 import io
 import os
@@ -161,11 +161,14 @@ def main():
     keep("sixteen-bits.png", "chromium")
 
     second = Image.new("RGB", (WIDTH, HEIGHT), (0, 0, 0))
+    # The first frame lasts ten minutes, longer than the test, so that a screenshot taken late
+    # still shows it.
+    frames = [600000, 100]
     picture.save(os.path.join(folder, "animated.gif"), save_all=True, append_images=[second],
-                 duration=100, loop=0)
+                 duration=frames, loop=0)
     keep("animated.gif", "chromium")
     picture.save(os.path.join(folder, "animated.webp"), save_all=True, append_images=[second],
-                 duration=100, lossless=True)
+                 duration=frames, lossless=True)
     keep("animated.webp", "chromium")
 
     source = os.path.join(folder, "source.png")
@@ -179,6 +182,19 @@ def main():
     subprocess.run(["convert", source, "-compress", "lzw", os.path.join(folder, "scan.tif")],
                    check=True)
     keep("scan.tif", "library")
+    # JPEG XL, which Chromium shows: coded in the format's own colours and losslessly in a
+    # profile's, turned, grey, animated.
+    jpeg_xl = {"photo.jxl": ("source.png", ["-d", "1"]),
+               "adobe-lossless.jxl": ("adobe.png", ["-d", "0"]),
+               "p3.jxl": ("p3.png", ["-d", "1"]),
+               "orientation-6.jxl": ("orientation-6.jpg", []),
+               "grey-linear.jxl": ("grey-linear.jpg", ["-d", "1", "--lossless_jpeg=0"]),
+               "animated.jxl": ("animated.gif", [])}
+    for name, (made_from, options) in jpeg_xl.items():
+        subprocess.run(["cjxl", os.path.join(folder, made_from), os.path.join(folder, name),
+                        *options], check=True, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        keep(name, "chromium", (HEIGHT, WIDTH) if "orientation-6" in name else (WIDTH, HEIGHT))
     os.remove(source)
 
     for name, reference, width, height in table:

@@ -4,6 +4,7 @@
 #include "tests/support/ConverterTest.h"
 #include "tests/support/HeifEncoder.h"
 #include "tests/support/Icons.h"
+#include "tests/support/JxlEncoder.h"
 #include "tests/support/PictureEncoders.h"
 #include "tests/support/Profiles.h"
 #include "tests/support/Refusal.h"
@@ -630,7 +631,7 @@ TEST_F(Formats, TheFirstBytesChooseTheReaderAndTheExtensionOnlyWhenTheyMatchNone
          "JPEG image is not valid (Not a JPEG file: starts with 0x6e 0x6f)"},
         {Write("text.bmp", "not a picture, but text"), "Bitmap image is not valid."},
         {Write("notes", "not a picture, but text"), "Unknown picture file extension (.)"},
-        {Write("notes.jxl", "not a picture, but text"), "Unknown picture file extension (.jxl)"},
+        {Write("notes.jp2", "not a picture, but text"), "Unknown picture file extension (.jp2)"},
     };
     for (const auto& [picture, message] : refused) {
         const auto [output, status] =
@@ -775,7 +776,7 @@ TEST_F(Formats, AvifAndHeicAreRead) {
     }
 }
 
-// TIFF is read by libtiff whatever its name, from a file or a pipe, flipped as its orientation
+// TIFF is read by libtiff whatever its name, from a file or a pipe, turned as its orientation
 // tag says, its profile applied; what libtiff refuses is told with its reason.
 TEST_F(Formats, TiffIsRead) {
     constexpr std::uint32_t A = 0xC86432, B = 0x2832EB, C = 0x10A020, D = 0xF0F0F0;
@@ -786,19 +787,23 @@ TEST_F(Formats, TiffIsRead) {
                     static_cast<std::uint8_t>(pixel)});
     }
     const std::pair<int, Rows> cases[] = {
-        {ORIENTATION_TOPLEFT, {{A, B}, {C, D}}},
-        {ORIENTATION_TOPRIGHT, {{B, A}, {D, C}}},
-        {ORIENTATION_BOTRIGHT, {{D, C}, {B, A}}},
-        {ORIENTATION_BOTLEFT, {{C, D}, {A, B}}},
+        {ORIENTATION_TOPLEFT, {{A, B}, {C, D}}},  {ORIENTATION_TOPRIGHT, {{B, A}, {D, C}}},
+        {ORIENTATION_BOTRIGHT, {{D, C}, {B, A}}}, {ORIENTATION_BOTLEFT, {{C, D}, {A, B}}},
+        {ORIENTATION_LEFTTOP, {{A, C}, {B, D}}},  {ORIENTATION_RIGHTTOP, {{C, A}, {D, B}}},
+        {ORIENTATION_RIGHTBOT, {{D, B}, {C, A}}}, {ORIENTATION_LEFTBOT, {{B, D}, {A, C}}},
     };
     for (const auto& [orientation, shown] : cases) {
         const std::string name = "turned" + std::to_string(orientation) + ".tif";
         test::WriteTiff((dir_ / name).string(), 2, 2, rgb, orientation);
         ExpectPageOfPixels(name, Read((dir_ / name).string()), shown);
     }
+    // A side-swapping orientation swaps the page's sides.
+    const std::vector<std::uint8_t> ab(rgb.begin(), rgb.begin() + 6);
+    test::WriteTiff((dir_ / "wide.tif").string(), 2, 1, ab, ORIENTATION_RIGHTTOP);
+    ExpectPageOfPixels("wide.tif", Read((dir_ / "wide.tif").string()), {{A}, {B}});
     // The colours Chromium shows of these two in Adobe RGB (as a PNG's).
-    std::vector<std::uint8_t> twice(rgb.begin(), rgb.begin() + 6);
-    twice.insert(twice.end(), rgb.begin(), rgb.begin() + 6);
+    std::vector<std::uint8_t> twice = ab;
+    twice.insert(twice.end(), ab.begin(), ab.end());
     test::WriteTiff((dir_ / "adobe.tif").string(), 2, 2, twice, ORIENTATION_TOPLEFT,
                     test::AdobeRgbProfile());
     ExpectPageOfPixels("adobe.tiff", Read((dir_ / "adobe.tif").string()),
@@ -809,9 +814,35 @@ TEST_F(Formats, TiffIsRead) {
     EXPECT_EQ(told.rfind(cut + ": TIFF image is not valid (", 0), 0u) << told;
 }
 
+// JPEG XL is read by libjxl whatever its name, from a file or a pipe, in both programs, turned as
+// its header says, its profile applied; a damaged file is told in one line of our own.
+TEST_F(Formats, JpegXlIsRead) {
+    constexpr std::uint32_t A = 0xC86432, B = 0x2832EB, C = 0x10A020;
+    const std::vector<std::uint8_t> rgba = {0xC8, 0x64, 0x32, 255, 0x28, 0x32, 0xEB, 255,
+                                            0x10, 0xA0, 0x20, 255, 0x99, 0x99, 0x99, 0};
+    // Lossless, the see-through pixel over the background.
+    ExpectPageOfPixels("picture.jxl", test::EncodeJxl(2, 2, rgba), {{A, B}, {C, 0xFFFFFF}});
+    // Turned as its header says, its sides swapped.
+    ExpectPageOfPixels("turned.JXL", test::EncodeJxl(2, 1, rgba, 6), {{A}, {B}});
+    ExpectPageOfPixels("mirrored.jxl", test::EncodeJxl(2, 1, rgba, 2), {{B, A}});
+    const Picture turned = LoadPicture(Write("turned.jxl", test::EncodeJxl(2, 1, rgba, 6)));
+    EXPECT_EQ(turned.Width(), 1);
+    EXPECT_EQ(turned.Height(), 2);
+    // The colours Chromium shows of these two in Adobe RGB (as a PNG's).
+    const std::string adobe = test::EncodeJxl(2, 1, rgba, 1, test::AdobeRgbProfile());
+    ExpectPageOfPixels("adobe.jxl", adobe, {{0xE3642A, 0x1E2EF0}});
+    const std::string cut = Write("cut.jxl", adobe.substr(0, adobe.size() / 2));
+    EXPECT_EQ(test::Refusal([&] { LoadPicture(cut); }), "JPEG XL image is not valid");
+    const auto [told, failed] = test::Shell(QUILTOR_CONVERT " '" + cut + "' 2>&1");
+    // One line, the reason ours: nothing of the library's own.
+    EXPECT_EQ(told, cut + ": JPEG XL image is not valid (the file ends before its picture)\n");
+    EXPECT_EQ(test::Refusal([&] { LoadPicture(Write("text.jxl", "not a picture")); }),
+              "JPEG XL image is not valid");
+}
+
 TEST_F(Formats, FormatsNotReadAreRefusedByName) {
     const std::pair<std::string, std::string> cases[] = {
-        {std::string("\xFF\x0A\xFA\x7F", 4), "JPEG XL pictures are not read"},
+        {std::string("\xFF\x4F\xFF\x51\0\x2F", 6), "JPEG 2000 pictures are not read"},
         {"8BPS\0\x01", "Photoshop (PSD) pictures are not read"},
         {"%PDF-1.7\n", "PDF documents are not read"},
         {"<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>",
@@ -827,8 +858,8 @@ TEST_F(Formats, FormatsNotReadAreRefusedByName) {
         EXPECT_EQ(piped, "-: " + refusal + ".\n");
         EXPECT_EQ(test::Refusal([&] { LoadPicture(file); }), refusal);
     }
-    EXPECT_EQ(test::Refusal([&] { LoadPicture(Write("picture.jxl", "\xFF\x0A\xFA\x7F")); }),
-              "Unknown picture file extension (.jxl)");
+    EXPECT_EQ(test::Refusal([&] { LoadPicture(Write("picture.jp2", "\xFF\x4F\xFF\x51")); }),
+              "Unknown picture file extension (.jp2)");
     // Text that is not SVG is left to the extension's reader.
     EXPECT_EQ(test::Refusal([&] { LoadPicture(Write("notes.png", "<?xml version=\"1.0\"?>")); }),
               "PNG image is not valid");

@@ -59,7 +59,7 @@ TEST_F(PictureLoading, RefusalsCarryTheLoadersMessages) {
     const std::string notValid(messages::kBitmapNotValid);
     const std::string readError(messages::kStreamRead);
     const std::pair<std::string, std::string> cases[] = {
-        {Write("a.jxl", valid), "Unknown picture file extension (.jxl)"},
+        {Write("a.jp2", valid), "Unknown picture file extension (.jp2)"},
         {Write("a.PSD", valid), "Unknown picture file extension (.PSD)"},
         {Write("a", valid), "Unknown picture file extension (.)"},
         {(dir_ / "missing.bmp").string(), "Cannot open file " + (dir_ / "missing.bmp").string()},

@@ -181,7 +181,7 @@ TEST_F(MainWindow, TheOpenDialogOffersBitmapsAllPicturesOrAllFiles) {
         EXPECT_EQ(files.nameFilters(),
                   (QStringList{"Bitmaps (*.bmp) (*.bmp)",
                                "All pictures (*.bmp *.ico *.wmf *.emf *.png *.jpg *.jpeg *.jpe "
-                               "*.gif *.webp *.avif *.heic *.heif *.hif *.tif *.tiff)",
+                               "*.gif *.webp *.avif *.heic *.heif *.hif *.tif *.tiff *.jxl)",
                                "All Files (*.*) (*)"}));
         // The user reads the descriptions as they stand.
         const auto* types = files.findChild<QComboBox*>("fileTypeCombo");
@@ -197,13 +197,13 @@ TEST_F(MainWindow, TheOpenDialogOffersBitmapsAllPicturesOrAllFiles) {
 TEST_F(MainWindow, ARefusedPictureLeavesThePreviousOneButTakesItsName) {
     Start();
     const std::string good = Suite("rgb24.bmp");
-    const std::string unknown = Write("photo.JXL", "II*");
+    const std::string unknown = Write("photo.JP2", "II*");
     const std::string gif = Write("photo.GIF", "GIF89a");
     const std::string missing = (dir_ / "missing.bmp").string();
     const std::string invalid = Write("invalid.bmp", std::string(64, 'x'));
     const std::string cut = Write("cut.bmp", "BM\x10");
     const std::pair<std::string, std::string> cases[] = {
-        {unknown, "Unknown picture file extension (.JXL)"},
+        {unknown, "Unknown picture file extension (.JP2)"},
         {gif, "GIF image is not valid."},
         {missing, "Cannot open file " + missing + "."},
         {invalid, "Bitmap image is not valid."},
@@ -534,9 +534,9 @@ TEST_F(MainWindow, ADroppedFileOpensAsIfChosenInTheOpenDialog) {
     EXPECT_EQ(Panel(2), "127");
     EXPECT_TRUE(Main().CreateTable1->isEnabled());
 
-    const std::string unknown = Write("b.jxl", "II*");
+    const std::string unknown = Write("b.jp2", "II*");
     EXPECT_EQ(Refused([&] { drop(unknown, *Main().SBImage->viewport()); }),
-              "Unknown picture file extension (.jxl)");
+              "Unknown picture file extension (.jp2)");
     EXPECT_EQ(Main().Settings().SourceFile, unknown);
     EXPECT_EQ(Panel(2), "127");
 
@@ -548,7 +548,7 @@ TEST_F(MainWindow, ADroppedFileOpensAsIfChosenInTheOpenDialog) {
     EXPECT_EQ(Panel(2), "127");
     Open(Suite("rgb24.bmp"));
     EXPECT_EQ(Refused([&] { drop(unknown, *Main().SBImage->viewport()); }),
-              "Unknown picture file extension (.jxl)");
+              "Unknown picture file extension (.jp2)");
 
     // The open dialog starts at the file dropped last.
     Dialogs().Then([&](QDialog& dialog) {

@@ -151,8 +151,8 @@ TEST_F(OtherFormats, OpenAndDropTakeEveryFormat) {
     Open(Suite("pal8.bmp"));
     Open(Write("photo.gif", png));
     EXPECT_EQ(Panel(2), "3");
-    EXPECT_EQ(Refused([&] { Open(Write("photo.bmp.jxl", png)); }),
-              "Unknown picture file extension (.jxl)");
+    EXPECT_EQ(Refused([&] { Open(Write("photo.bmp.jp2", png)); }),
+              "Unknown picture file extension (.jp2)");
     EXPECT_EQ(Refused([&] { Open(Write("photo.bmp", png)); }), "Bitmap image is not valid.");
     // A damaged file names its format's reason; the picture before it stays.
     const std::string cut = Write("cut.png", FormatCases()[0].bytes.substr(0, 40));
@@ -200,8 +200,8 @@ TEST_F(OtherFormats, APictureNamedAtStartOpens) {
     EXPECT_EQ(Panel(2), "3");
     // The about document stays until a table is made.
     EXPECT_TRUE(Main().MHTML->ReadOnly());
-    EXPECT_EQ(Refused([&] { Main().OpenAtStart(Write("start.jxl", "II*")); }),
-              "Unknown picture file extension (.jxl)");
+    EXPECT_EQ(Refused([&] { Main().OpenAtStart(Write("start.jp2", "II*")); }),
+              "Unknown picture file extension (.jp2)");
 }
 
 } // namespace

@@ -101,13 +101,13 @@ TEST_F(RealDialogs, OpenCreateAppendAndSaveThroughTheRealDialogs) {
 }
 
 TEST_F(RealDialogs, TheErrorBoxShowsTheRefusal) {
-    const std::string unknown = Write("photo.jxl", "II*");
+    const std::string unknown = Write("photo.jp2", "II*");
     TypePath(unknown);
     QString shown;
     AnswerBox(shown, Qt::Key_Return);
     Main().Open1->trigger();
     // The box came after the dialog had closed.
-    QTRY_COMPARE(shown, QString("Quiltor: Unknown picture file extension (.jxl)"));
+    QTRY_COMPARE(shown, QString("Quiltor: Unknown picture file extension (.jp2)"));
     EXPECT_EQ(Main().Settings().SourceFile, unknown);
 }
 

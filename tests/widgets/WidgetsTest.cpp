@@ -135,7 +135,7 @@ TEST_F(PictureWidgets, TheImageControlPaintsThePictureFromItsTopLeftCorner) {
     EXPECT_EQ(part.pixel(1, 0), expected[1][2]);
 
     // A refused picture leaves the one shown; a size beyond any widget's is kept as it is.
-    EXPECT_THROW(control.LoadFromFile(Write("x.jxl", "")), Error);
+    EXPECT_THROW(control.LoadFromFile(Write("x.jp2", "")), Error);
     EXPECT_EQ(control.GetPicture().Width(), 3);
     control.SetSize(1 << 28, 1);
     EXPECT_EQ(control.Width(), 1 << 28);
