@@ -6,6 +6,7 @@
 #include "picture/formats/PictureFormats.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
+#include "ui/AboutDocument.h"
 #include "ui/BrowserPages.h"
 #include "ui/TodayPageDialog.h"
 #include "ui/UFormVeld.h"
@@ -42,9 +43,9 @@ constexpr int kHeightPanel = 3;
 
 } // namespace
 
-TMainForm::TMainForm(SharedSettings& settings)
-    : settings_(settings), openInBrowser_(&QDesktopServices::openUrl),
-      browserPages_(std::make_unique<BrowserPages>()) {
+TMainForm::TMainForm(SharedSettings& settings, std::string programFolder)
+    : settings_(settings), programFolder_(std::move(programFolder)),
+      openInBrowser_(&QDesktopServices::openUrl), browserPages_(std::make_unique<BrowserPages>()) {
     setWindowTitle(QStringLiteral("Quiltor Converter V1.1"));
     setFont(FormFont());
     CreateMenus();
@@ -269,7 +270,7 @@ void TMainForm::About1Click() {
         }
         MHTML->Clear();
     }
-    MHTML->EnterAboutMode();
+    MHTML->EnterAboutMode(AboutDocumentPath(programFolder_));
 }
 
 bool TMainForm::AskClearTable() {

@@ -38,7 +38,9 @@ class TodayPageDialog;
 class TMainForm final : public QMainWindow {
 public:
     // settings: shared with the options dialog, which enters itself there when it is made.
-    explicit TMainForm(SharedSettings& settings);
+    // programFolder: where the program lies, where its about document is looked for when the
+    // current folder has none; empty for the current folder alone.
+    explicit TMainForm(SharedSettings& settings, std::string programFolder = {});
     ~TMainForm() override;
 
     // The three settings the writers take besides the top-row text.
@@ -100,6 +102,7 @@ public:
 private:
     // SourceFile, FillChars and BrowserIndex.
     SharedSettings& settings_;
+    std::string programFolder_;
 
     // An item of a menu, with its shortcut, running its handler through the error guard.
     QAction* AddItem(QMenu* menu, const char* caption, void (TMainForm::*handler)(),

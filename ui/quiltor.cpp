@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Quiltor"));
     quiltor::KeepNoSettings();
 
-    quiltor::ui::Program program;
+    // Started anywhere, the window finds its about document where it is installed.
+    quiltor::ui::Program program(QCoreApplication::applicationDirPath().toStdString());
     program.MainForm.show();
     if (command.picture) {
         // Once the window is up, so that a refusal shows over it.

@@ -41,12 +41,13 @@ protected:
         TempDirTest::TearDown();
     }
 
-    // Starts the program; with the about document in the current folder unless told otherwise.
-    void Start(bool withAboutDocument = true) {
+    // Starts the program; with the about document in the current folder unless told otherwise,
+    // as a program that lies in programFolder (none: the current folder alone).
+    void Start(bool withAboutDocument = true, const std::string& programFolder = {}) {
         if (withAboutDocument) {
             Write("quiltor.rtf", kAboutRtf);
         }
-        program_.emplace();
+        program_.emplace(programFolder);
         Main().show();
     }
 
