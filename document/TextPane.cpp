@@ -1,6 +1,7 @@
 #include "document/TextPane.h"
 
 #include "document/AboutView.h"
+#include "document/CtrlTabLeaves.h"
 #include "document/FindBar.h"
 #include "platform/AtomicFile.h"
 #include "platform/ByteSource.h"
@@ -53,6 +54,9 @@ TextPane::TextPane(QWidget* parent)
 
     views_->addWidget(about_);
     views_->addWidget(editor_);
+    auto* leaves = new CtrlTabLeaves(*this);
+    leaves->Watch(*editor_);
+    leaves->Watch(*about_);
     CreateFindBar();
     ShowView(*about_);
 }

@@ -114,6 +114,30 @@ TEST_F(MainWindow, StartsWithAnEmptyPaneWhenTheAboutDocumentIsMissing) {
     EXPECT_TRUE(Main().MHTML->ReadOnly());
 }
 
+// Started from a folder without it, the window reads its about document where the program lies:
+// beside it (a build), else in the data folder an installed program's share/quiltor is.
+TEST_F(MainWindow, FindsTheAboutDocumentWhereTheProgramIsInstalled) {
+    const fs::path prefix = dir_ / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "quiltor");
+    Write("usr/share/quiltor/quiltor.rtf", R"({\rtf1\ansi Installed.\par})");
+    Start(false, (prefix / "bin").string());
+    EXPECT_EQ(PaneText(), "Installed.");
+    EndProgram();
+    Write("usr/bin/quiltor.rtf", R"({\rtf1\ansi Beside the program.\par})");
+    Start(false, (prefix / "bin").string());
+    EXPECT_EQ(PaneText(), "Beside the program.");
+    EndProgram();
+    // The current folder's comes first, as it always has.
+    Start(true, (prefix / "bin").string());
+    EXPECT_EQ(PaneText(), test::kAboutText);
+    EndProgram();
+    fs::remove(dir_ / "quiltor.rtf");
+    fs::remove_all(prefix);
+    EXPECT_EQ(Refused([&] { Start(false, (prefix / "bin").string()); }),
+              "Cannot open file quiltor.rtf.");
+}
+
 TEST_F(MainWindow, KeysReachTheViewThatShowsTheTextInEitherMode) {
     std::string about = "{\\rtf1\\ansi ";
     for (int line = 0; line < 200; ++line) {
@@ -145,6 +169,37 @@ TEST_F(MainWindow, KeysReachTheViewThatShowsTheTextInEitherMode) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(Main().MHTML->Finder()->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), Main().MHTML->RichView());
+}
+
+// Tab indents the page; Ctrl+Tab and Ctrl+Shift+Tab take the focus out of the pane, to the
+// picture's pane, which then scrolls a picture larger than it by the keys.
+TEST_F(MainWindow, CtrlTabLeavesThePageForThePictureWhichScrollsByKeys) {
+    Start();
+    const std::vector<std::vector<std::uint32_t>> rows(900,
+                                                       std::vector<std::uint32_t>(900, 0x336699));
+    Open(Write("large.bmp", test::BmpBuilder::Rows24(rows)));
+    CreateTable();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    auto* editor = Main().MHTML->Editor();
+    ASSERT_EQ(QApplication::focusWidget(), editor);
+    const std::size_t length = PaneText().size();
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_GT(PaneText().size(), length);
+    QTest::keyClick(editor, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Main().SBImage);
+    QTest::keyClick(Main().SBImage, Qt::Key_PageDown);
+    QTest::keyClick(Main().SBImage, Qt::Key_Right);
+    EXPECT_GT(Main().SBImage->verticalScrollBar()->value(), 0);
+    EXPECT_GT(Main().SBImage->horizontalScrollBar()->value(), 0);
+    Main().MHTML->Editor()->setFocus();
+    QTest::keyClick(editor, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Main().SBImage);
+    // In the about document too.
+    Dialogs().Press(QMessageBox::Yes);
+    Main().About1->trigger();
+    ASSERT_EQ(QApplication::focusWidget(), Main().MHTML->RichView());
+    QTest::keyClick(Main().MHTML->RichView(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), Main().SBImage);
 }
 
 TEST_F(MainWindow, OpenShowsThePictureAndItsSizeAndEnablesCreateTable) {
