@@ -40,6 +40,7 @@ set(loaded ${QUILTOR_SWSCALE_PACKAGE} ${QUILTOR_IMAGEQUANT_PACKAGE} ${QUILTOR_WE
 list(JOIN loaded ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QUILTOR_SITE_URL})
 # Qt's plug-ins for the X11 display and for icons come with its GUI library, which the programs
-# link; the menu entry's fonts are these.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation")
+# link; Wayland's comes apart, recommended so that a Wayland session needs no XWayland; the menu
+# entry's fonts are these.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, qt6-wayland")
 include(CPack)
