@@ -5,6 +5,7 @@
 #include "platform/Windows1252.h"
 #include "rtf/RichText.h"
 
+#include <QPalette>
 #include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -57,6 +58,11 @@ AboutView::AboutView(QWidget* parent) : QTextEdit(parent) {
     setAccessibleName(QStringLiteral("About document"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The document's colours are chosen for paper: it keeps its own under a dark theme.
+    QPalette paper = palette();
+    paper.setColor(QPalette::Base, Qt::white);
+    paper.setColor(QPalette::Text, Qt::black);
+    setPalette(paper);
 }
 
 void AboutView::ShowDocument(const std::string& bytes) {

@@ -4,6 +4,7 @@
 #include "document/ClipboardText.h"
 #include "document/EditorAccessible.h"
 #include "document/QuickSelection.h"
+#include "document/ReadableColours.h"
 #include "document/TextSearch.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
@@ -110,7 +111,15 @@ TableEditor::TableEditor(QWidget* parent) : QsciScintilla(parent), lexer_(new Qs
     SendScintilla(SCI_SETSCROLLWIDTH, 1);
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
     NewDocument(true);
+    ColourEditorByPalette(*this, *lexer_, palette());
     AccessibilityChanged(QAccessible::isActive());
+}
+
+void TableEditor::changeEvent(QEvent* event) {
+    QsciScintilla::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        ColourEditorByPalette(*this, *lexer_, palette());
+    }
 }
 
 TableEditor::~TableEditor() {

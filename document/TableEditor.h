@@ -90,6 +90,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
+    // A new palette (a light or dark theme) recolours the page.
+    void changeEvent(QEvent* event) override;
 
 private:
     std::uint64_t Length() const;
