@@ -17,7 +17,7 @@ namespace {
 
 constexpr QSize kOuterSize(227, 91);
 constexpr int kComboItemHeight = 13;
-// The fill edit's widths for the browser picked; set as they are, whatever the font.
+// The fill edit's widths for the browser picked, in design pixels.
 constexpr int kNarrowFillWidth = 47;
 constexpr int kWideFillWidth = 97;
 
@@ -50,7 +50,7 @@ TFormVeld::TFormVeld(SharedSettings& settings)
     CreateControls();
     SetTabOrder();
     ConnectHandlers();
-    new FramePlacement(*this, kOuterSize, FramePlacement::When::FirstShowing);
+    new FramePlacement(*this, DesignScale()(kOuterSize), FramePlacement::When::FirstShowing);
     RunGuarded([this] { FormCreate(); });
 }
 
@@ -123,7 +123,7 @@ void TFormVeld::FormActivate() {
 void TFormVeld::CBBrowserChange() {
     const QString picked = CBBrowser->currentText();
     if (picked == kTopRowBrowser) {
-        VeldInhoud->resize(kNarrowFillWidth, VeldInhoud->height());
+        VeldInhoud->resize(DesignScale()(kNarrowFillWidth), VeldInhoud->height());
         LToprow->show();
         EdtNC->show();
         if (VeldInhoud->text().isEmpty()) {
@@ -131,7 +131,7 @@ void TFormVeld::CBBrowserChange() {
         }
         EdtNC->setText(QStringLiteral("__"));
     } else {
-        VeldInhoud->resize(kWideFillWidth, VeldInhoud->height());
+        VeldInhoud->resize(DesignScale()(kWideFillWidth), VeldInhoud->height());
         LToprow->hide();
         EdtNC->hide();
     }

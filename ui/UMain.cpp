@@ -53,7 +53,7 @@ TMainForm::TMainForm(SharedSettings& settings, std::string programFolder)
     CreateStatusBar();
     CreateDialogs();
     AcceptFileDrops();
-    new FramePlacement(*this, kOuterSize, FramePlacement::When::FirstShowing);
+    new FramePlacement(*this, DesignScale()(kOuterSize), FramePlacement::When::FirstShowing);
     MHTML->setFocus();
     RunGuarded([this] { FormCreate(); });
 }
@@ -127,7 +127,7 @@ void TMainForm::CreatePanes() {
     Splitter1->setChildrenCollapsible(false);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({scale(kPicturePaneWidth), kOuterSize.width()});
+    Splitter1->setSizes({scale(kPicturePaneWidth), scale(kOuterSize.width())});
     setCentralWidget(Splitter1);
 }
 

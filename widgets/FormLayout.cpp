@@ -49,6 +49,10 @@ int DesignScale::operator()(int designPixels) const {
     return (designPixels * textHeight_ + kDesignTextHeight / 2) / kDesignTextHeight;
 }
 
+QSize DesignScale::operator()(const QSize& design) const {
+    return {(*this)(design.width()), (*this)(design.height())};
+}
+
 QRect DesignScale::operator()(const QRect& design) const {
     return {(*this)(design.x()), (*this)(design.y()), (*this)(design.width()),
             (*this)(design.height())};

@@ -24,6 +24,7 @@ public:
     explicit DesignScale(int textHeight) : textHeight_(textHeight) {}
 
     int operator()(int designPixels) const;
+    QSize operator()(const QSize& design) const;
     QRect operator()(const QRect& design) const;
 
 private:

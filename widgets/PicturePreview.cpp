@@ -1,6 +1,7 @@
 #include "widgets/PicturePreview.h"
 
 #include "platform/ByteSource.h"
+#include "widgets/FormLayout.h"
 #include "widgets/Picture.h"
 
 #include <QLabel>
@@ -11,6 +12,7 @@ namespace quiltor {
 
 namespace {
 
+// In design pixels.
 constexpr int kPictureSide = 150;
 
 // A file whose reads stop once a newer request has come.
@@ -41,7 +43,7 @@ private:
 PicturePreview::PicturePreview(QWidget* parent)
     : QWidget(parent), picture_(new QLabel(this)), size_(new QLabel(this)), loader_(new QObject),
       newest_(0) {
-    picture_->setFixedSize(kPictureSide, kPictureSide);
+    picture_->setFixedSize(DesignScale()(QSize(kPictureSide, kPictureSide)));
     picture_->setAlignment(Qt::AlignCenter);
     picture_->setFrameShape(QFrame::StyledPanel);
     size_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -74,7 +76,7 @@ void PicturePreview::ShowFile(const QString& path) {
     // The destructor waits for the loader, so the preview outlives every load it asked for.
     QMetaObject::invokeMethod(
         loader_,
-        [this, request, file = path.toStdString()] {
+        [this, request, file = path.toStdString(), side = picture_->size()] {
             if (newest_.load() != request) {
                 return;
             }
@@ -83,7 +85,7 @@ void PicturePreview::ShowFile(const QString& path) {
             try {
                 OvertakableSource source(file, newest_, request);
                 const Picture picture = LoadPicture(file, source);
-                thumbnail = picture.Thumbnail(QSize(kPictureSide, kPictureSide));
+                thumbnail = picture.Thumbnail(side);
                 size = QSize(picture.Width(), picture.Height());
             } catch (const OvertakableSource::Overtaken&) {
                 return;
