@@ -52,6 +52,8 @@ enum LongOnly : int {
     kMaxBytes,
     kEmail,
     kAlt,
+    kEml,
+    kSubject,
     kVersion,
 };
 
@@ -77,6 +79,8 @@ constexpr option kLongOptions[] = {
     {"max-bytes", required_argument, nullptr, kMaxBytes},
     {"email", no_argument, nullptr, kEmail},
     {"alt", required_argument, nullptr, kAlt},
+    {"eml", no_argument, nullptr, kEml},
+    {"subject", required_argument, nullptr, kSubject},
     {"background", required_argument, nullptr, kBackground},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -187,6 +191,9 @@ std::string SetValue(Options& options, int option, std::string value) {
     case kAlt:
         options.alt = std::move(value);
         break;
+    case kSubject:
+        options.subject = std::move(value);
+        break;
     case kBackground:
         return SetBackground(options, value);
     case kCell:
@@ -220,7 +227,7 @@ std::string Refusal(int result, const char* argument) {
     }
     if (optopt == kPlain || optopt == kPixelExact || optopt == 'h' || optopt == kVersion ||
         optopt == kClassic || optopt == kFragment || optopt == kMerge || optopt == kNoMerge ||
-        optopt == kDither || optopt == kEmail) {
+        optopt == kDither || optopt == kEmail || optopt == kEml) {
         return name + " takes no value";
     }
     if (optopt != 0) {
@@ -251,6 +258,9 @@ std::string CheckCombination(const Options& options, bool todayGiven) {
     if (options.output && options.outputDir) {
         return "-o and --output-dir cannot go together";
     }
+    if (options.subject && !options.eml) {
+        return "--subject goes with --eml";
+    }
     if (options.shaping.dither && !options.shaping.colours) {
         return "--dither goes with --colors";
     }
@@ -259,8 +269,9 @@ std::string CheckCombination(const Options& options, bool todayGiven) {
     }
     if (options.classic && todayGiven) {
         return "--fragment, --merge, --no-merge, --cell, --width, --height, --scale, --colors, "
-               "--dither, --max-bytes, --email and --alt shape the page for today; --classic, "
-               "--fill, --browser, --top-row and --pixel-exact make the window's page";
+               "--dither, --max-bytes, --email, --alt, --eml and --subject shape the page for "
+               "today; --classic, --fill, --browser, --top-row and --pixel-exact make the "
+               "window's page";
     }
     return CheckPictures(options);
 }
@@ -318,6 +329,10 @@ Command ParseArguments(std::span<const char* const> arguments) {
             email = true;
             todayGiven = true;
             break;
+        case kEml:
+            options.eml = true;
+            todayGiven = true;
+            break;
         case kMerge:
         case kNoMerge:
             options.merge = option == kMerge;
@@ -369,6 +384,7 @@ reads a picture from standard input and writes its page to standard output.
   quiltor-convert photo.png              a page for today's browsers: photo.html
   quiltor-convert --email logo.png       a table to paste into an e-mail, at most 92,160 bytes
   quiltor-convert --cell 8 sprite.gif    pixel art, each pixel 8 x 8 screen pixels
+  quiltor-convert --email --eml logo.png a draft e-mail holding the table: logo.eml
 
 The page for today (the default) shows the picture pixel for pixel in today's browsers and
 e-mail clients (Chromium, Firefox, WebKit): HTML attributes only, rectangles of one colour as
@@ -389,6 +405,9 @@ one cell, UTF-8, one image to screen readers.
                       Gmail's 102,400 for the message around it: --fragment --max-bytes=92160
   --alt=TEXT          what screen readers call the picture (default: its file name);
                       --alt="" marks it as decoration
+  --eml               the page as a draft e-mail (photo.eml) that a mail program opens as a
+                      new message: its HTML and, as plain text, the alternative text
+  --subject=TEXT      the draft's subject (default: the picture's file name)
 
 The window's page, as Quiltor's window writes it (windows-1252, CR LF):
   --classic           that page, with the window's first settings

@@ -4,16 +4,21 @@
 #include "cli/RunFiles.h"
 #include "cli/StandardStreams.h"
 #include "cli/StreamTarget.h"
+#include "conversion/EmailDraft.h"
 #include "conversion/PageShaping.h"
 #include "conversion/TableWriters.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quiltor::cli {
 
@@ -47,6 +52,59 @@ std::optional<conversion::ShapedPage> WritePage(PictureRows& picture, int fd,
     return std::nullopt;
 }
 
+// A descriptor closed when it goes.
+class HeldDescriptor {
+public:
+    explicit HeldDescriptor(int fd) : fd_(fd) {}
+    ~HeldDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    HeldDescriptor(const HeldDescriptor&) = delete;
+    HeldDescriptor& operator=(const HeldDescriptor&) = delete;
+    int Get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// The page for today as a draft message: the page is written first to memory of its own, then
+// read back into the message a piece at a time, so that a budget counts the page's own bytes.
+std::optional<conversion::ShapedPage> WriteDraft(PictureRows& picture, int fd,
+                                                 const Options& options,
+                                                 const conversion::ConversionSettings& settings,
+                                                 Progress& progress) {
+    const HeldDescriptor held(::memfd_create("quiltor-draft-page", MFD_CLOEXEC));
+    if (!held) {
+        throw Error::Because("Cannot make the draft's page", std::strerror(errno));
+    }
+    auto page = WritePage(picture, held.Get(), options, settings, progress);
+    const std::string name(ExtractFileName(settings.SourceFile));
+    conversion::EmailDraft draft({.subject = options.subject.value_or(name),
+                                  .plainText = options.alt.value_or(name),
+                                  .date = std::time(nullptr)});
+    WriteAll(fd, draft.Head());
+    std::vector<char> piece(std::size_t{1} << 20);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(held.Get(), piece.data(), piece.size(), at);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            throw Error::Because("Cannot read the draft's page", std::strerror(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        at += got;
+        WriteAll(fd, draft.Encode(std::string_view(piece.data(), static_cast<std::size_t>(got))));
+    }
+    WriteAll(fd, draft.Finish());
+    return page;
+}
+
 // What a page fitted to a budget came to; and on a terminal, that a page a browser takes seconds
 // to show does.
 void TellPage(std::FILE* err, bool terminal, const std::string& picture, const Options& options,
@@ -73,10 +131,10 @@ std::string PagePath(const std::string& picturePath, const Options& options) {
     }
     if (options.outputDir) {
         return (std::filesystem::path(*options.outputDir) /
-                std::filesystem::path(DefaultOutputPath(picturePath)).filename())
+                std::filesystem::path(DefaultOutputPath(picturePath, options.eml)).filename())
             .string();
     }
-    return DefaultOutputPath(picturePath);
+    return DefaultOutputPath(picturePath, options.eml);
 }
 
 void ConvertOne(const std::string& picturePath, const Options& options, RunFiles& runFiles,
@@ -101,11 +159,15 @@ void ConvertOne(const std::string& picturePath, const Options& options, RunFiles
     std::optional<conversion::ShapedPage> page;
     {
         Progress progress(err, fromInput ? "stdin" : picturePath, picture.Height(), progressWanted);
+        const auto write = [&](int fd) {
+            return options.eml ? WriteDraft(picture, fd, options, settings, progress)
+                               : WritePage(picture, fd, options, settings, progress);
+        };
         if (output == kStandardStreams) {
-            page = WritePage(picture, STDOUT_FILENO, options, settings, progress);
+            page = write(STDOUT_FILENO);
         } else {
             AtomicFile file(output);
-            page = WritePage(picture, file.Descriptor(), options, settings, progress);
+            page = write(file.Descriptor());
             file.Commit();
             runFiles.PageWritten(picturePath, output);
         }
@@ -117,8 +179,8 @@ void ConvertOne(const std::string& picturePath, const Options& options, RunFiles
 
 } // namespace
 
-std::string DefaultOutputPath(const std::string& picture) {
-    return std::filesystem::path(picture).replace_extension(".html").string();
+std::string DefaultOutputPath(const std::string& picture, bool eml) {
+    return std::filesystem::path(picture).replace_extension(eml ? ".eml" : ".html").string();
 }
 
 int Convert(const Options& options, std::FILE* err, bool progress) {

@@ -26,6 +26,8 @@ struct Options {
     std::string topRow = "__";            // text of the top row's cells
     std::optional<std::string> name;      // one picture only; the name its page's title shows
     std::optional<std::string> alt;       // what screen readers call the picture
+    bool eml = false;                     // the page for today as a draft message
+    std::optional<std::string> subject;   // the draft's subject; the picture's name if none
     std::optional<std::string> output;    // one picture only; "-" is standard output
     std::optional<std::string> outputDir; // pages go there, under their default names
     Colour background = 0xFFFFFF;         // under the transparent pixels of other formats
@@ -51,7 +53,8 @@ std::string VersionText();
 int Convert(const Options& options, std::FILE* err, bool progress);
 
 // Where a picture's document goes without -o: the picture's own path with its last extension
-// replaced by ".html" (added to a name without one), "/" the only delimiter.
-std::string DefaultOutputPath(const std::string& picture);
+// replaced by ".html", or ".eml" for a draft message (added to a name without one), "/" the only
+// delimiter.
+std::string DefaultOutputPath(const std::string& picture, bool eml = false);
 
 } // namespace quiltor::cli

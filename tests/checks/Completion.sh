@@ -41,7 +41,8 @@ expect() {
     fi
 }
 
-expect "--email" --em
+expect "--email --eml" --em
+expect "--email" --ema
 expect "--output-dir= --output=" --out
 expect "0 1 2" --browser ""
 expect "$here/pages" --output-dir "$here/"

@@ -164,8 +164,8 @@ TEST_F(Today, FragmentTitleAndTheWindowsPage) {
 TEST_F(Today, OptionsOfBothPagesDoNotMix) {
     const std::string mix =
         "--fragment, --merge, --no-merge, --cell, --width, --height, --scale, --colors, "
-        "--dither, --max-bytes, --email and --alt shape the page for today; --classic, --fill, "
-        "--browser, --top-row and --pixel-exact make the window's page";
+        "--dither, --max-bytes, --email, --alt, --eml and --subject shape the page for today; "
+        "--classic, --fill, --browser, --top-row and --pixel-exact make the window's page";
     const auto number = [](const std::string& option, const std::string& range,
                            const std::string& given) {
         return option + " takes a whole number from " + range + ", not '" + given + "'";
