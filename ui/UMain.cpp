@@ -1,11 +1,13 @@
 #include "ui/UMain.h"
 
+#include "conversion/EmailDraft.h"
 #include "conversion/PageShaping.h"
 #include "document/FileInfo.h"
 #include "document/TextPane.h"
 #include "picture/formats/PictureFormats.h"
 #include "platform/AtomicFile.h"
 #include "platform/Error.h"
+#include "platform/Paths.h"
 #include "ui/AboutDocument.h"
 #include "ui/BrowserPages.h"
 #include "ui/TodayPageDialog.h"
@@ -28,6 +30,8 @@
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QSplitter>
+#include <ctime>
+#include <filesystem>
 
 namespace quiltor::ui {
 
@@ -77,6 +81,9 @@ void TMainForm::CreateMenus() {
     Open1 = AddItem(File1, "&Open BMP ...", &TMainForm::Open1Click, QKeySequence::Open);
     Save1 = AddItem(File1, "&Save HTML ...", &TMainForm::Save1Click, QKeySequence::Save);
     Save1->setEnabled(false);
+    SaveAsEmail1 = AddItem(File1, "Save as &E-mail ...", &TMainForm::SaveAsEmail1Click);
+    SaveAsEmail1->setEnabled(false);
+    connect(File1, &QMenu::aboutToShow, this, [this] { RunGuarded([this] { File1Click(); }); });
     N1 = File1->addSeparator();
     Close1 = AddItem(File1, "&Close", &TMainForm::Close1Click);
 
@@ -149,6 +156,8 @@ void TMainForm::CreateDialogs() {
     SaveDialog1 = std::make_unique<SaveDialog>(
         this,
         "HTML Files (*.htm, *.html)|*.htm;*.html|Text file (*.txt)|*.txt|All files (*.*)|*.*");
+    SaveDialog2 =
+        std::make_unique<SaveDialog>(this, "E-mail drafts (*.eml)|*.eml|All files (*.*)|*.*");
     TodayPageDialog1 = std::make_unique<TodayPageDialog>(this, settings_, *ImgInput);
     OpenPictureDialog1 = std::make_unique<OpenPictureDialog>(
         this,
@@ -204,6 +213,33 @@ void TMainForm::Save1Click() {
         return;
     }
     MHTML->Lines().SaveToFile(SaveDialog1->FileName());
+}
+
+// A draft message of the pane's page for today, as quiltor-convert --eml writes it for the same
+// picture and settings.
+void TMainForm::SaveAsEmail1Click() {
+    File1Click();
+    if (!SaveAsEmail1->isEnabled()) {
+        return;
+    }
+    const std::string name(ExtractFileName(settings_.SourceFile));
+    SaveDialog2->SetFileName(std::filesystem::path(name).replace_extension(".eml").string());
+    if (!SaveDialog2->Execute()) {
+        return;
+    }
+    conversion::EmailDraft draft({.subject = name,
+                                  .plainText = settings_.Today.page.alt.value_or(name),
+                                  .date = std::time(nullptr)});
+    AtomicFile file(SaveDialog2->FileName(), Durability::Synced);
+    file.Write(draft.Head());
+    file.Write(draft.Encode(MHTML->Text()));
+    file.Write(draft.Finish());
+    file.Commit();
+}
+
+void TMainForm::File1Click() {
+    SaveAsEmail1->setEnabled(Save1->isEnabled() &&
+                             MHTML->HeldPage() == document::TextPane::Page::Today);
 }
 
 void TMainForm::Close1Click() {

@@ -50,6 +50,8 @@ public:
     void Close1Click();
     void Open1Click();
     void Save1Click();
+    void SaveAsEmail1Click();
+    void File1Click();
     void CreateTable1Click();
     void ClearHTMLcode1Click();
     void FormCreate();
@@ -73,6 +75,8 @@ public:
     QAction* Close1;
     QAction* Save1;
     std::unique_ptr<SaveDialog> SaveDialog1;
+    QAction* SaveAsEmail1; // enabled while the pane holds a page for today
+    std::unique_ptr<SaveDialog> SaveDialog2;
     QScrollArea* SBImage;
     ImageControl* ImgInput;
     QSplitter* Splitter1;

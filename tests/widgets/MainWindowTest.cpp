@@ -66,13 +66,14 @@ TEST_F(MainWindow, StartsWithTheAboutDocumentAndEverythingInItsPlace) {
 
     EXPECT_EQ(MenuTree(*main.MainMenu1),
               (std::vector<std::string>{
-                  "&File", "  &Open BMP ... [Ctrl+O]", "  &Save HTML ... [Ctrl+S] (greyed)", "  -",
-                  "  &Close", "&Go!", "  &Create Table [F5] (greyed)",
-                  "  Show in &Browser [F9] (greyed)", "  -", "  C&lear HTML-code", "&Options",
-                  "  &Browser and Field values ...", "  &Compress (checked)",
-                  "  &Page for today's browsers ...", "&Info", "  &File info", "  -", "  &About"}));
+                  "&File", "  &Open BMP ... [Ctrl+O]", "  &Save HTML ... [Ctrl+S] (greyed)",
+                  "  Save as &E-mail ... (greyed)", "  -", "  &Close", "&Go!",
+                  "  &Create Table [F5] (greyed)", "  Show in &Browser [F9] (greyed)", "  -",
+                  "  C&lear HTML-code", "&Options", "  &Browser and Field values ...",
+                  "  &Compress (checked)", "  &Page for today's browsers ...", "&Info",
+                  "  &File info", "  -", "  &About"}));
     EXPECT_EQ(main.File1->actions(),
-              (QList<QAction*>{main.Open1, main.Save1, main.N1, main.Close1}));
+              (QList<QAction*>{main.Open1, main.Save1, main.SaveAsEmail1, main.N1, main.Close1}));
     EXPECT_EQ(main.Go1->actions(), (QList<QAction*>{main.CreateTable1, main.ShowInBrowser1, main.N3,
                                                     main.ClearHTMLcode1}));
     EXPECT_EQ(main.Edit1->actions(),

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -16,6 +17,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 #include <thread>
 
 namespace quiltor {
@@ -171,6 +173,54 @@ TEST_F(TodayPageWindow, ThePageEqualsTheConvertersAndItsShownSize) {
         std::erase(digits, ',');
         EXPECT_EQ(digits, std::to_string(saved.size()));
     }
+}
+
+// The lines of a draft message but its date, which says when it was made.
+std::string WithoutDate(const std::string& message) {
+    std::string kept;
+    std::istringstream lines(message);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("Date: ")) {
+            kept += line + "\n";
+        }
+    }
+    return kept;
+}
+
+// Save as E-mail, offered while the pane holds a page for today, writes the draft the converter's
+// --eml writes for the same picture and options, but for the time in its Date.
+TEST_F(TodayPageWindow, SaveAsEmailWritesTheConvertersDraft) {
+    Start();
+    const std::string picture = Write("waves.png", WavesPng());
+    Open(picture);
+    CreateTable();
+    Main().File1Click();
+    EXPECT_FALSE(Main().SaveAsEmail1->isEnabled()); // the window's page
+    SetPageForToday([](ui::TodayPageDialog& d) {
+        d.On->setChecked(true);
+        d.Fragment->setChecked(true);
+        d.BudgetKind->setCurrentIndex(1);
+        d.AltText->setText(QStringLiteral("Waves in blue \u2014 and green"));
+    });
+    CreateTable(QMessageBox::Yes);
+    Main().File1Click();
+    ASSERT_TRUE(Main().SaveAsEmail1->isEnabled());
+    const std::string draft = (dir_ / "chosen.eml").string();
+    Dialogs().Then([&](QDialog& dialog) {
+        auto& files = dynamic_cast<QFileDialog&>(dialog);
+        EXPECT_EQ(fs::path(files.selectedFiles().value(0).toStdString()).filename(), "waves.eml");
+        files.selectFile(QString::fromStdString(draft));
+        return static_cast<int>(QDialog::Accepted);
+    });
+    Main().SaveAsEmail1->trigger();
+    const std::string converted =
+        ConvertersPage(picture, {"--email", "--eml", "--alt", "Waves in blue \u2014 and green"});
+    EXPECT_EQ(WithoutDate(Read(draft)), WithoutDate(converted));
+    EXPECT_NE(Read(draft).find("\r\nDate: "), std::string::npos);
+    // A cleared pane holds no page to send.
+    Main().MHTML->Clear();
+    Main().File1Click();
+    EXPECT_FALSE(Main().SaveAsEmail1->isEnabled());
 }
 
 TEST_F(TodayPageWindow, OffAgainTheWindowWritesItsOwnPage) {
