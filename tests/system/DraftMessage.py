@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """quiltor-convert --eml as mail programs and mail servers take it: Python's email package (policy
 default) parses the draft without a defect, with both parts; every line is at most 78
-characters; the HTML part is the page the converter writes without --eml; and the draft, sent
+characters; the HTML part is the page the converter writes without --eml, and a whole page's
+part shows the picture pixel for pixel in Chromium, Firefox and WebKit; and the draft, sent
 through an SMTP server on 127.0.0.1 that this script starts (aiosmtpd), arrives with the same
 parts.
 
@@ -68,6 +69,44 @@ def serve(keep):
     return port[0]
 
 
+def shown(engine, work, page, shot):
+    """The screenshot engine takes of page, 500 x 400."""
+    env = dict(os.environ, HOME=work, XDG_CONFIG_HOME=os.path.join(work, "config"),
+               XDG_CACHE_HOME=os.path.join(work, "cache"))
+    profile = os.path.join(work, "profile-" + engine)
+    os.makedirs(profile, exist_ok=True)
+    url = "file://" + page
+    commands = {
+        "chromium": ["/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu",
+                     "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync", "--hide-scrollbars",
+                     "--force-color-profile=srgb", "--window-size=500,400",
+                     "--user-data-dir=" + profile, "--screenshot=" + shot, url],
+        "firefox": ["firefox", "--headless", "--no-remote", "--profile", profile,
+                    "--window-size=500,400", "--screenshot", shot, url],
+        "webkit": ["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "WebKitShot.py"),
+                   url, shot, "500", "400"],
+    }
+    subprocess.run(commands[engine], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120, check=True)
+    return Image.open(shot).convert("RGB")
+
+
+def check_in_browsers(converter, work, picture, logo):
+    """A whole page's draft: its HTML part, as a file, shows the picture at the top left."""
+    whole = subprocess.run([converter, "--eml", "-o", "-", picture], check=True,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    _, parts = parts_of(whole)
+    page = os.path.join(work, "draft-part.html")
+    with open(page, "w", encoding="utf-8") as out:
+        out.write(parts[1][1])
+    for engine in ("chromium", "firefox", "webkit"):
+        shot = shown(engine, work, page, os.path.join(work, engine + ".png"))
+        seen = shot.crop((0, 0) + logo.size)
+        if list(seen.getdata()) != list(logo.getdata()):
+            fail(f"{engine} does not show the draft's page pixel for pixel")
+
+
 def main():
     converter, work = sys.argv[1], os.path.abspath(sys.argv[2])
     os.makedirs(work, exist_ok=True)
@@ -99,6 +138,8 @@ def main():
     if longest > 78:
         fail(f"a line of {longest} characters")
 
+    check_in_browsers(converter, work, picture, logo)
+
     keep = Keep()
     port = serve(keep)
     with smtplib.SMTP("127.0.0.1", port, timeout=60) as client:
@@ -108,6 +149,7 @@ def main():
     if arrived != parts:
         fail("the parts that arrived differ from those sent")
     print(f"draft of {len(draft)} bytes: no defect, 2 parts, lines of at most {longest}; "
+          f"its page pixel for pixel in Chromium, Firefox and WebKit; "
           f"sent through SMTP on port {port} and arrived the same")
 
 
