@@ -1,6 +1,7 @@
 // Every text of the pane stands out from its paper by at least 4.5:1, as measured on a screenshot
-// of the pane, under the default light palette and a dark one: the page's colouring, in each of
-// its styles, and the about document.
+// of the pane, under the palette the desktop gives (Qt's default light one here; GNOME's dark
+// theme in the system test desktop_dark_theme) and a dark Fusion palette: the page's colouring,
+// in each of its styles, and the about document.
 #include "document/AboutView.h"
 #include "document/ReadableColours.h"
 #include "document/TableEditor.h"
@@ -63,6 +64,9 @@ protected:
         saved_ = QApplication::palette();
         if (GetParam()) {
             QApplication::setPalette(DarkPalette());
+        } else if (qEnvironmentVariableIsSet("QUILTOR_DESKTOP_IS_DARK")) {
+            // The desktop's theme must have reached the program, or nothing dark is tested.
+            ASSERT_LT(QApplication::palette().color(QPalette::Base).lightness(), 64);
         }
     }
     void TearDown() override { QApplication::setPalette(saved_); }
@@ -146,8 +150,8 @@ TEST_P(PaneThemes, TheAboutDocumentKeepsItsPaper) {
     EXPECT_GE(blocks, 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(LightAndDark, PaneThemes, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Dark" : "Light"; });
+INSTANTIATE_TEST_SUITE_P(DesktopAndDark, PaneThemes, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "DarkFusion" : "Desktop"; });
 
 } // namespace
 } // namespace quiltor::document
