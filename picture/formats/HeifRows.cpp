@@ -12,6 +12,7 @@
 #include <cstring>
 #include <libheif/heif.h>
 #include <limits>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,19 @@
 namespace quiltor::formats {
 
 namespace {
+
+// libde265 leaves what it cannot decode of a damaged HEIC as its buffers came from malloc, and
+// libheif gives that as pixels: the page would show whatever the memory held before, different
+// from run to run. While a picture is decoded, glibc hands out every allocation zeroed (the
+// complement of M_PERTURB's byte), so such parts are black. Memory taken meanwhile by other
+// threads is zeroed too, which costs them nothing else.
+class ZeroedAllocations {
+public:
+    ZeroedAllocations() { ::mallopt(M_PERTURB, 0xFF); }
+    ~ZeroedAllocations() { ::mallopt(M_PERTURB, 0); }
+    ZeroedAllocations(const ZeroedAllocations&) = delete;
+    ZeroedAllocations& operator=(const ZeroedAllocations&) = delete;
+};
 
 struct Libheif {
     decltype(&heif_init) init;
@@ -171,6 +185,7 @@ private:
 
     void DecodeRgba(const heif_image_handle* handle) {
         heif_image* image = nullptr;
+        const ZeroedAllocations zeroed;
         const heif_error decoded = Heif().decode(handle, &image, heif_colorspace_RGB,
                                                  heif_chroma_interleaved_RGBA, nullptr);
         image_.reset(image);
@@ -189,6 +204,7 @@ private:
     bool DecodePlanes(const heif_image_handle* handle, bool coded420) {
         // Asked for nothing in particular, libheif brings 4:2:0 chroma to every pixel itself.
         heif_image* image = nullptr;
+        const ZeroedAllocations zeroed;
         const heif_error decoded =
             Heif().decode(handle, &image, heif_colorspace_YCbCr,
                           coded420 ? heif_chroma_420 : heif_chroma_undefined, nullptr);

@@ -776,6 +776,24 @@ TEST_F(Formats, AvifAndHeicAreRead) {
     }
 }
 
+// A damaged HEIC whose stream libde265 leaves partly unwritten shows the same page whatever the
+// memory held before: glibc fills fresh allocations with MALLOC_PERTURB_'s pattern here.
+TEST_F(Formats, ADamagedHeicShowsNothingLeftInMemory) {
+    const std::string damaged =
+        QUILTOR_SOURCE_DIR "/fuzz/regressions/heic/damaged-stream-left-unwritten.heic";
+    std::string first;
+    for (const char* pattern : {"0", "85", "170"}) {
+        const auto [page, status] =
+            test::Shell(std::string("MALLOC_PERTURB_=") + pattern + " " +
+                        QUILTOR_CONVERT " -o - '" + damaged + "' 2>/dev/null");
+        EXPECT_EQ(status, 0) << pattern;
+        if (first.empty()) {
+            first = page;
+        }
+        EXPECT_EQ(page, first) << "with memory filled by " << pattern;
+    }
+}
+
 // TIFF is read by libtiff whatever its name, from a file or a pipe, turned as its orientation
 // tag says, its profile applied; what libtiff refuses is told with its reason.
 TEST_F(Formats, TiffIsRead) {
