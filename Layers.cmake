@@ -3,8 +3,9 @@
 # order; tests/CheckLayers.cmake holds every source to it.
 set(QUILTOR_LAYERS
     platform      # errors and messages, paths, windows-1252 text, byte sources, atomic files
-    picture       # bitmaps decoded or read row by row, picture kinds, metafiles, icon files
-    picture/formats # the table of formats both programs read; PNG, JPEG, GIF, WebP via libraries
+    picture       # our own decoder: bitmaps decoded or read row by row, metafiles, icon files
+    picture/stage # what a reader says of its pixels; the one stage that shows them as browsers do
+    picture/formats # the table of formats both programs read; the readers through their libraries
     picture/icons # the icon reader, Qt's, a shared library loaded by the converter when needed
     rtf           # rich text read from and written to RTF
     conversion    # colour codes, the table writers, the page for today and its shaping
@@ -14,4 +15,4 @@ set(QUILTOR_LAYERS
     cli           # quiltor-convert
 )
 # The folders that know nothing of Qt, so that the converter starts without it.
-set(QUILTOR_LAYERS_WITHOUT_QT platform picture picture/formats rtf conversion cli)
+set(QUILTOR_LAYERS_WITHOUT_QT platform picture picture/stage picture/formats rtf conversion cli)

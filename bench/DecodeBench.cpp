@@ -1,5 +1,5 @@
-// Decodes a PNG, JPEG, GIF or WebP picture through the converter's reader and drops the rows:
-// the floor under the converter's time for the picture, without the page.
+// Decodes a picture of a format read through a library by the converter's reader and drops the
+// rows: the floor under the converter's time for the picture, without the page.
 //
 //   quiltor_bench_decode PICTURE
 #include "picture/formats/ReadAheadRows.h"
@@ -14,9 +14,10 @@ int main(int argc, char** argv) {
     }
     try {
         quiltor::FileSource file(argv[1]);
-        const quiltor::PictureFormatEntry& format = quiltor::FormatOfFile(argv[1], file);
-        if (format.openRows == nullptr) {
-            std::fputs("not a PNG, JPEG, GIF or WebP picture\n", stderr);
+        const quiltor::PictureFormatEntry& format =
+            quiltor::FormatOf(quiltor::FormatRule::FirstBytes, argv[1], file);
+        if (format.read == nullptr) {
+            std::fputs("not a picture read through a library\n", stderr);
             return 2;
         }
         quiltor::SourceInput input(file);

@@ -6,12 +6,12 @@
 #include "picture/formats/PictureFormats.h"
 #include "picture/icons/IconReaderAbi.h"
 #include "platform/Error.h"
+#include "platform/LoadedLibrary.h"
 #include "platform/Messages.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <dlfcn.h>
 #include <filesystem>
 #include <unistd.h>
 
@@ -19,31 +19,27 @@ namespace quiltor::cli {
 
 namespace {
 
-// Loads the icon reader from its folder relative to the program, once it has loaded; raises
-// "Cannot load the icon reader" with the loader's reason when it cannot (missing, broken, or no
-// descriptor left), and tries again at the next icon.
-IconSizeFunction LoadIconReader() {
-    static IconSizeFunction function = [] {
-        const std::filesystem::path library =
-            (std::filesystem::read_symlink("/proc/self/exe").parent_path() /
-             QUILTOR_ICONS_FROM_BIN / "libquiltor_icons.so")
-                .lexically_normal();
-        void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-        void* entry = handle != nullptr ? ::dlsym(handle, kIconSizeSymbol) : nullptr;
-        if (entry == nullptr) {
-            const char* reason = ::dlerror();
-            throw Error::Because(std::string(messages::kIconReaderNotLoaded),
-                                 reason != nullptr ? reason : library.string());
-        }
-        return reinterpret_cast<IconSizeFunction>(entry);
-    }();
-    return function;
+// The icon library that lies beside the program, in its folder relative to the program.
+std::string IconLibrary() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / QUILTOR_ICONS_FROM_BIN /
+            "libquiltor_icons.so")
+        .lexically_normal()
+        .string();
 }
+
+// The icon reader, loaded the first time an icon is met: "Cannot load the icon reader" with the
+// loader's reason when it cannot be (missing, broken, or no descriptor left), and tried again at
+// the next icon.
+struct IconReader final : LoadedLibrary {
+    IconReader() : LoadedLibrary(IconLibrary(), messages::kIconReaderNotLoaded) {}
+
+    QUILTOR_LOADED_FUNCTION(quiltor_icon_size);
+};
 
 } // namespace
 
 std::pair<int, int> IconSize(const std::string& bytes) {
-    const IconSizeFunction iconSize = LoadIconReader();
+    const auto iconSize = LoadedOnce<IconReader>().quiltor_icon_size;
     int width = 0;
     int height = 0;
     char reason[512] = {};
@@ -63,7 +59,7 @@ PictureRows::PictureRows(const std::string& path, Colour background) : backgroun
         return;
     }
     source_ = std::make_unique<FileSource>(path);
-    Open(FormatOfFile(path, *source_));
+    Open(FormatOf(FormatRule::FirstBytes, path, *source_));
 }
 
 PictureRows::~PictureRows() {
@@ -86,16 +82,10 @@ void PictureRows::OpenStandardInput() {
     if (source_->Size() == 0) {
         throw Error(std::string(messages::kNoPictureOnInput));
     }
-    std::array<std::byte, kSignatureSize> start{};
-    const std::size_t got = source_->ReadAt(0, start);
-    const PictureFormatEntry* format = FormatOfBytes(std::span(start).first(got));
-    if (format == nullptr) {
-        RefuseUnreadFormat(std::span(start).first(got));
-        format = &EntryOf(PictureFormat::Bmp); // what standard input held before other formats
-    }
+    const PictureFormatEntry* format = &FormatOf(FormatRule::Input, "-", *source_);
     // Bitmaps and icons are opened as files are, from the bytes they need; a metafile's size
     // lies in the bytes read already.
-    if (stream != nullptr && format->kind == PictureKind::Bitmap && format->openRows == nullptr) {
+    if (stream != nullptr && format->kind == PictureKind::Bitmap && format->read == nullptr) {
         ReadBitmapFromStream(*stream, kMaxBitmapPixels);
     } else if (stream != nullptr && format->kind == PictureKind::Icon) {
         stream->ReadUpTo(kMaxIconFile + 1);
@@ -104,7 +94,7 @@ void PictureRows::OpenStandardInput() {
 }
 
 void PictureRows::Open(const PictureFormatEntry& format) {
-    if (format.openRows != nullptr) {
+    if (format.read != nullptr) {
         input_.emplace(*source_, stream_);
         decoded_ = OpenDecodedRows(format, *input_, background_, kMaxBitmapPixels);
         width_ = decoded_->Width();

@@ -35,7 +35,8 @@ std::vector<Colour> Rgba(PictureSource& source) {
 
 Image ImageOf(liq_attr* attributes, std::vector<Colour>& rgba, int width, int height) {
     const Imagequant& liq = LoadImagequant();
-    Image image(liq.imageCreateRgba(attributes, rgba.data(), width, height, 0), liq.imageDestroy);
+    Image image(liq.liq_image_create_rgba(attributes, rgba.data(), width, height, 0),
+                liq.liq_image_destroy);
     if (image == nullptr) {
         Refuse(LIQ_INVALID_POINTER);
     }
@@ -46,22 +47,22 @@ Image ImageOf(liq_attr* attributes, std::vector<Colour>& rgba, int width, int he
 
 ColourPalette::ColourPalette(PictureSource& source, int colours) {
     const Imagequant& liq = LoadImagequant();
-    attributes_ = liq.attrCreate();
+    attributes_ = liq.liq_attr_create();
     if (attributes_ == nullptr) {
         Refuse(LIQ_OUT_OF_MEMORY);
     }
     try {
-        if (const liq_error error = liq.setMaxColors(attributes_, colours); error != LIQ_OK) {
+        if (const liq_error error = liq.liq_set_max_colors(attributes_, colours); error != LIQ_OK) {
             Refuse(error);
         }
         std::vector<Colour> rgba = Rgba(source);
         const Image image = ImageOf(attributes_, rgba, source.Width(), source.Height());
-        if (const liq_error error = liq.imageQuantize(image.get(), attributes_, &result_);
+        if (const liq_error error = liq.liq_image_quantize(image.get(), attributes_, &result_);
             error != LIQ_OK) {
             Refuse(error);
         }
     } catch (...) {
-        liq.attrDestroy(attributes_);
+        liq.liq_attr_destroy(attributes_);
         throw;
     }
 }
@@ -69,9 +70,9 @@ ColourPalette::ColourPalette(PictureSource& source, int colours) {
 ColourPalette::~ColourPalette() {
     const Imagequant& liq = LoadImagequant();
     if (result_ != nullptr) {
-        liq.resultDestroy(result_);
+        liq.liq_result_destroy(result_);
     }
-    liq.attrDestroy(attributes_);
+    liq.liq_attr_destroy(attributes_);
 }
 
 QuantizedPicture::QuantizedPicture(PictureSource& source, int colours, bool dither)
@@ -94,13 +95,13 @@ void QuantizedPicture::Remap(PictureSource& source, const ColourPalette& palette
     std::vector<Colour> rgba = Rgba(source);
     const Image image = ImageOf(palette.attributes_, rgba, width_, height_);
     indices_.resize(rgba.size());
-    liq.setDitheringLevel(palette.result_, dither ? 1.0F : 0.0F);
-    if (const liq_error error =
-            liq.writeRemappedImage(palette.result_, image.get(), indices_.data(), indices_.size());
+    liq.liq_set_dithering_level(palette.result_, dither ? 1.0F : 0.0F);
+    if (const liq_error error = liq.liq_write_remapped_image(palette.result_, image.get(),
+                                                             indices_.data(), indices_.size());
         error != LIQ_OK) {
         Refuse(error);
     }
-    const liq_palette* colours = liq.getPalette(palette.result_);
+    const liq_palette* colours = liq.liq_get_palette(palette.result_);
     for (unsigned i = 0; i < colours->count; ++i) {
         const liq_color& c = colours->entries[i];
         palette_[i] = Colour{c.r} | Colour{c.g} << 8 | Colour{c.b} << 16;

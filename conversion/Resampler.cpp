@@ -147,10 +147,10 @@ void ResampledPicture::ScaleFrom(PictureSource& source) {
         return;
     }
     const Swscale& swscale = LoadSwscale();
-    Scaler scaler(swscale.getContext(sourceWidth, sourceHeight, AV_PIX_FMT_GBRP, width, height,
-                                     AV_PIX_FMT_GBRP, SWS_LANCZOS | SWS_ACCURATE_RND, nullptr,
-                                     nullptr, nullptr),
-                  swscale.freeContext);
+    Scaler scaler(swscale.sws_getContext(sourceWidth, sourceHeight, AV_PIX_FMT_GBRP, width, height,
+                                         AV_PIX_FMT_GBRP, SWS_LANCZOS | SWS_ACCURATE_RND, nullptr,
+                                         nullptr, nullptr),
+                  swscale.sws_freeContext);
     if (scaler == nullptr) {
         throw Error::Because("Cannot resample the picture",
                              std::to_string(sourceWidth) + " x " + std::to_string(sourceHeight) +
@@ -181,7 +181,7 @@ void ResampledPicture::ScaleFrom(PictureSource& source) {
         const std::uint8_t* const in[4] = {slice[0].data(), slice[1].data(), slice[2].data(),
                                            nullptr};
         const int strides[4] = {sourceStride, sourceStride, sourceStride, 0};
-        swscale.scale(scaler.get(), in, strides, top, rows, destination, destinationStrides);
+        swscale.sws_scale(scaler.get(), in, strides, top, rows, destination, destinationStrides);
     }
 }
 

@@ -6,19 +6,31 @@
 
 namespace quiltor {
 
-LoadedLibrary::LoadedLibrary(const char* soname, std::string_view failure)
-    : handle_(::dlopen(soname, RTLD_NOW | RTLD_LOCAL)), failure_(failure) {
+namespace {
+
+std::string LoaderReason(std::string_view otherwise) {
+    const char* reason = ::dlerror();
+    return reason != nullptr ? reason : std::string(otherwise);
+}
+
+} // namespace
+
+LoadedLibrary::LoadedLibrary(const std::string& library, std::string_view failure)
+    : handle_(::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL)), failure_(failure) {
     if (handle_ == nullptr) {
-        const char* reason = ::dlerror();
-        throw Error::Because(failure_, reason != nullptr ? reason : soname);
+        throw Error::Because(failure_, LoaderReason(library));
     }
 }
 
+LoadedLibrary::~LoadedLibrary() {
+    ::dlclose(handle_);
+}
+
 void* LoadedLibrary::Symbol(const char* name) const {
+    ::dlerror();
     void* entry = ::dlsym(handle_, name);
     if (entry == nullptr) {
-        const char* reason = ::dlerror();
-        throw Error::Because(failure_, reason != nullptr ? reason : name);
+        throw Error::Because(failure_, LoaderReason(name));
     }
     return entry;
 }

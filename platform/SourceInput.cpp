@@ -60,4 +60,23 @@ std::size_t SourceInput::Fetch(std::span<std::byte> out) {
     return got;
 }
 
+std::uint64_t SourceInput::Seekable::Size() const {
+    return input_.stream_ == nullptr ? input_.source_.Size() : input_.limit_;
+}
+
+std::size_t SourceInput::Seekable::ReadAt(std::uint64_t offset, std::span<std::byte> out) {
+    SpooledSource* stream = input_.stream_;
+    if (stream == nullptr) {
+        return input_.source_.ReadAt(offset, out);
+    }
+    const std::uint64_t limit = input_.limit_;
+    const bool past = offset > limit || out.size() > limit - offset;
+    // A read past the limit first tells whether the stream goes on past it.
+    stream->ReadUpTo(past ? (limit == UINT64_MAX ? limit : limit + 1) : offset + out.size());
+    if (past && stream->Size() > limit && input_.refusal_) {
+        throw *input_.refusal_;
+    }
+    return stream->ReadAt(offset, out);
+}
+
 } // namespace quiltor

@@ -36,7 +36,23 @@ public:
     // Bytes given to the reader so far.
     std::uint64_t Position() const { return fetched_ - (filled_ - at_); }
 
+    // The input's bytes in any order, for a reader that seeks, which then reads through nothing
+    // else: a file's where they lie, read only where asked; a stream's read from the stream as far
+    // as the furthest byte asked and kept, within the limit, past which a read is refused as Read
+    // refuses. A stream's size is not known before its end: it is given as the limit.
+    ByteSource& RandomAccess() { return randomAccess_; }
+
 private:
+    class Seekable final : public ByteSource {
+    public:
+        explicit Seekable(SourceInput& input) : input_(input) {}
+        std::uint64_t Size() const override;
+        std::size_t ReadAt(std::uint64_t offset, std::span<std::byte> out) override;
+
+    private:
+        SourceInput& input_;
+    };
+
     bool Refill();
     std::size_t Fetch(std::span<std::byte> out);
 
@@ -48,6 +64,7 @@ private:
     std::vector<std::byte> buffer_;
     std::size_t at_ = 0;
     std::size_t filled_ = 0;
+    Seekable randomAccess_{*this};
 };
 
 } // namespace quiltor

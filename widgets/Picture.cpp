@@ -114,10 +114,10 @@ QImage Picture::Thumbnail(const QSize& box) const {
 
 namespace {
 
-// Transparent pixels of PNG, GIF and WebP pictures show over white, as on a blank page.
+// Transparent pixels show over white, as on a blank page.
 constexpr Colour kUnderTransparent = 0xFFFFFF;
 
-// A PNG, JPEG, GIF or WebP picture, decoded whole through its library.
+// A picture of a format read through a library, decoded whole.
 Picture LoadDecodedPicture(const PictureFormatEntry& format, ByteSource& source) {
     SourceInput input(source);
     const auto rows = OpenDecodedRows(format, input, kUnderTransparent, kMaxBitmapPixels);
@@ -130,7 +130,7 @@ Picture LoadDecodedPicture(const PictureFormatEntry& format, ByteSource& source)
 }
 
 Picture LoadPictureOfFormat(const PictureFormatEntry& format, ByteSource& source) {
-    if (format.openRows != nullptr) {
+    if (format.read != nullptr) {
         return LoadDecodedPicture(format, source);
     }
     return OpenPicture<Picture>(
@@ -140,33 +140,16 @@ Picture LoadPictureOfFormat(const PictureFormatEntry& format, ByteSource& source
          .metafile = [](int width, int height) { return Picture::FromMetafile(width, height); }});
 }
 
-// The format the extension names, by the rule and with the messages of the window's first
-// formats (bitmaps, icons, metafiles, and the refusal of an unknown extension); where it names one
-// of the formats read through a library, the first bytes decide, as in the converter, so that a
-// PNG saved as photo.jpg opens in both programs.
-const PictureFormatEntry& FormatOf(const PictureFormatEntry& named, ByteSource& source) {
-    if (named.openRows == nullptr) {
-        return named;
-    }
-    std::array<std::byte, kSignatureSize> start{};
-    const std::size_t got = source.ReadAt(0, start);
-    const PictureFormatEntry* shown = FormatOfBytes(std::span(start).first(got));
-    if (shown == nullptr) {
-        RefuseUnreadFormat(std::span(start).first(got));
-    }
-    return shown != nullptr ? *shown : named;
-}
-
 } // namespace
 
 Picture LoadPicture(const std::string& path) {
-    const PictureFormatEntry& named = FormatOfPath(path);
+    FormatOfExtension(path); // an extension the window does not know is told before the file
     FileSource source(path);
-    return LoadPictureOfFormat(FormatOf(named, source), source);
+    return LoadPicture(path, source);
 }
 
 Picture LoadPicture(const std::string& path, ByteSource& source) {
-    return LoadPictureOfFormat(FormatOf(FormatOfPath(path), source), source);
+    return LoadPictureOfFormat(FormatOf(FormatRule::Extension, path, source), source);
 }
 
 } // namespace quiltor

@@ -10,45 +10,34 @@ namespace quiltor::formats {
 
 namespace {
 
-struct Libexif {
-    decltype(&exif_data_new_from_data) load;
-    decltype(&exif_data_unref) release;
-    decltype(&exif_content_get_entry) entry;
-    decltype(&exif_data_get_byte_order) byteOrder;
-    decltype(&exif_get_short) getShort;
-};
+struct Libexif final : LoadedLibrary {
+    Libexif() : LoadedLibrary(QUILTOR_EXIF_SONAME, "Cannot load the EXIF reader") {}
 
-const Libexif& LoadLibexif() {
-    static const Libexif functions = [] {
-        const LoadedLibrary library(QUILTOR_EXIF_SONAME, "Cannot load the EXIF reader");
-        return Libexif{
-            .load = library.Get<decltype(&exif_data_new_from_data)>("exif_data_new_from_data"),
-            .release = library.Get<decltype(&exif_data_unref)>("exif_data_unref"),
-            .entry = library.Get<decltype(&exif_content_get_entry)>("exif_content_get_entry"),
-            .byteOrder =
-                library.Get<decltype(&exif_data_get_byte_order)>("exif_data_get_byte_order"),
-            .getShort = library.Get<decltype(&exif_get_short)>("exif_get_short")};
-    }();
-    return functions;
-}
+    QUILTOR_LOADED_FUNCTION(exif_data_new_from_data);
+    QUILTOR_LOADED_FUNCTION(exif_data_unref);
+    QUILTOR_LOADED_FUNCTION(exif_content_get_entry);
+    QUILTOR_LOADED_FUNCTION(exif_data_get_byte_order);
+    QUILTOR_LOADED_FUNCTION(exif_get_short);
+};
 
 } // namespace
 
 int ExifOrientation(std::span<const std::byte> exif) {
-    const Libexif& libexif = LoadLibexif();
-    const std::unique_ptr<ExifData, decltype(libexif.release)> data(
-        libexif.load(reinterpret_cast<const unsigned char*>(exif.data()),
-                     static_cast<unsigned int>(exif.size())),
-        libexif.release);
+    const Libexif& libexif = LoadedOnce<Libexif>();
+    const std::unique_ptr<ExifData, decltype(libexif.exif_data_unref)> data(
+        libexif.exif_data_new_from_data(reinterpret_cast<const unsigned char*>(exif.data()),
+                                        static_cast<unsigned int>(exif.size())),
+        libexif.exif_data_unref);
     if (!data) {
         return 1;
     }
-    ExifEntry* entry = libexif.entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    ExifEntry* entry = libexif.exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
     if (entry == nullptr || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 ||
         entry->size < 2) {
         return 1;
     }
-    const int orientation = libexif.getShort(entry->data, libexif.byteOrder(data.get()));
+    const int orientation =
+        libexif.exif_get_short(entry->data, libexif.exif_data_get_byte_order(data.get()));
     return orientation >= 1 && orientation <= 8 ? orientation : 1;
 }
 

@@ -24,8 +24,8 @@ typedef struct {
 
 typedef struct quiltor_png quiltor_png;
 /* Reads the header; every row then comes as 8-bit RGBA (16 bits rounded, palettes and grey
- * expanded, transparency as alpha, gamma and colour profiles not applied: the caller applies
- * the profile). */
+ * expanded, transparency as straight alpha, gamma and colour profiles not applied: the caller
+ * applies them). */
 quiltor_png* quiltor_png_open(quiltor_input input, uint32_t* width, uint32_t* height, char* reason);
 /* An interlaced picture is decoded whole here; the caller checked its size. */
 /* The eXIf chunk read before the pixels, after "Exif\0\0" as a JPEG's APP1 holds it, kept
@@ -42,13 +42,18 @@ typedef struct quiltor_png_colours {
     double chromaticities[8];
 } quiltor_png_colours;
 void quiltor_png_colour_chunks(const quiltor_png* reader, quiltor_png_colours* colours);
+/* Whether the picture is grey (its rows grey in all three colours), and whether it has alpha or a
+ * transparent colour. */
+int quiltor_png_is_grey(const quiltor_png* reader);
+int quiltor_png_has_alpha(const quiltor_png* reader);
 int quiltor_png_start(quiltor_png* reader, char* reason);
 int quiltor_png_row(quiltor_png* reader, unsigned char* rgba, char* reason);
 void quiltor_png_close(quiltor_png* reader);
 
 typedef struct quiltor_jpeg quiltor_jpeg;
-/* Reads the header; rows come as RGBA with opaque alpha, CMYK converted, the library's default
- * (accurate) decoding. */
+/* Reads the header; rows come as RGBA with opaque alpha (a grey picture's grey in all three), or
+ * a CMYK picture's as inks, C, M, Y and K, 0 for none, whether the file stores them inverted, as
+ * Adobe's programs do, or plain; the library's default (accurate) decoding. */
 quiltor_jpeg* quiltor_jpeg_open(quiltor_input input, uint32_t* width, uint32_t* height,
                                 char* reason);
 /* The first APP1 marker that holds EXIF data ("Exif\0\0" and what follows), kept until the
@@ -57,10 +62,9 @@ size_t quiltor_jpeg_exif(const quiltor_jpeg* reader, const unsigned char** data)
 /* The ICC profile of the APP2 markers, joined, kept until the reader closes; 0 when there is
  * none, or its pieces do not fit together. */
 size_t quiltor_jpeg_icc(const quiltor_jpeg* reader, const unsigned char** data);
-/* Whether the picture is in CMYK; asked before the rows start, its rows then come as ink, C, M,
- * Y and K, 0 for none, instead of RGBA, for the caller's profile to make colours of. */
+/* Whether the picture is grey, and whether it is CMYK. */
+int quiltor_jpeg_is_grey(const quiltor_jpeg* reader);
 int quiltor_jpeg_is_cmyk(const quiltor_jpeg* reader);
-void quiltor_jpeg_keep_cmyk(quiltor_jpeg* reader);
 int quiltor_jpeg_start(quiltor_jpeg* reader, char* reason);
 int quiltor_jpeg_row(quiltor_jpeg* reader, unsigned char* rgba, char* reason);
 void quiltor_jpeg_close(quiltor_jpeg* reader);

@@ -1,7 +1,10 @@
-// GIF through giflib: the first frame on the logical screen; the rows the frame covers are held,
-// each written when its line is decoded, so that a file that only claims a large frame costs no
-// more memory than it holds. giflib reports failures by return codes, so no jump is involved.
-#include "picture/formats/FormatRows.h"
+// GIF through giflib: the first frame on the logical screen, what it leaves uncovered transparent;
+// the rows the frame covers are held, each written when its line is decoded, so that a file that
+// only claims a large frame costs no more memory than it holds. giflib reports failures by return
+// codes, so no jump is involved.
+#include "picture/formats/ReaderInput.h"
+#include "picture/formats/Readers.h"
+#include "picture/stage/DecodedRows.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 
@@ -19,10 +22,6 @@ void CloseGif(GifFileType* gif) {
     int error = 0;
     DGifCloseFile(gif, &error);
 }
-
-// The most bytes a pixel can take in a GIF: codes of 12 bits and the blocks around them, with
-// room to spare.
-constexpr unsigned kBytesPerPixel = 4;
 
 // The input as giflib reads it. Where the file ends, a block terminator stands in for the rest
 // once, as an end marker does for JPEG: a file whose pixels are all there needs no more, and one
@@ -137,26 +136,26 @@ private:
 };
 
 // The first frame on the logical screen, or on the frame's own extent where the screen is smaller.
-class GifRows final : public DecodedRows {
+class GifPicture final : public StoredPicture {
 public:
-    GifRows(SourceInput& input, std::unique_ptr<GifInput> gifInput, GifFile gif, int transparent,
-            Colour background, std::uint64_t maxPixels)
-        : DecodedRows("GIF", Extent(gif->SWidth, gif->Image.Left, gif->Image.Width),
-                      Extent(gif->SHeight, gif->Image.Top, gif->Image.Height), maxPixels),
-          gifInput_(std::move(gifInput)), gif_(std::move(gif)), background_(background) {
-        BoundInputByPicture(input, messages::kGifNotValid, static_cast<std::uint64_t>(Width()),
-                            static_cast<std::uint64_t>(Height()), kBytesPerPixel);
-        ReadFrame(transparent);
+    GifPicture(std::unique_ptr<GifInput> gifInput, GifFile gif, int transparent)
+        : gifInput_(std::move(gifInput)), gif_(std::move(gif)), transparent_(transparent) {
+        header_.width = Extent(gif_->SWidth, gif_->Image.Left, gif_->Image.Width);
+        header_.height = Extent(gif_->SHeight, gif_->Image.Top, gif_->Image.Height);
+        header_.alpha = Alpha::Straight;
+    }
+
+    void Start() override {
+        ReadFrame();
         gif_.reset();
     }
 
-    void NextRow(std::span<Colour> row) override {
+    void NextRow(std::span<std::uint8_t> row) override {
         if (next_ >= top_ && next_ < bottom_) {
-            const auto width = static_cast<std::size_t>(Width());
-            std::copy_n(covered_.get() + static_cast<std::size_t>(next_ - top_) * width, row.size(),
-                        row.begin());
+            std::copy_n(covered_.get() + static_cast<std::size_t>(next_ - top_) * row.size(),
+                        row.size(), row.begin());
         } else {
-            std::fill(row.begin(), row.end(), background_);
+            std::fill(row.begin(), row.end(), 0);
         }
         ++next_;
     }
@@ -173,9 +172,10 @@ private:
         }
     }
 
-    // The frame's pixels onto the rows it covers; what the frame leaves uncovered is
-    // transparent, and an index past the colour map is black.
-    void ReadFrame(int transparent) {
+    // The frame's pixels onto the rows it covers, four bytes each; what the frame leaves
+    // uncovered, and its transparent index, is transparent, and an index past the colour map is
+    // black.
+    void ReadFrame() {
         const GifImageDesc& frame = gif_->Image;
         const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif_->SColorMap;
         if (frame.Width <= 0 || frame.Height <= 0) {
@@ -183,41 +183,43 @@ private:
         }
         top_ = frame.Top;
         bottom_ = frame.Top + frame.Height;
-        const auto width = static_cast<std::size_t>(Width());
+        const auto rowBytes = static_cast<std::size_t>(header_.width) * 4;
         // Left unset: a row's memory is touched when its line is decoded.
-        covered_.reset(new Colour[static_cast<std::size_t>(bottom_ - top_) * width]);
+        covered_.reset(new std::uint8_t[static_cast<std::size_t>(bottom_ - top_) * rowBytes]);
         std::vector<GifPixelType> line(static_cast<std::size_t>(frame.Width));
         for (const int y : StoredRowOrder(frame.Height, frame.Interlace)) {
             Check(DGifGetLine(gif_.get(), line.data(), frame.Width));
-            Colour* row = covered_.get() + static_cast<std::size_t>(y) * width;
-            std::fill_n(row, width, background_);
+            std::uint8_t* row = covered_.get() + static_cast<std::size_t>(y) * rowBytes;
+            std::fill_n(row, rowBytes, 0);
             for (int x = 0; x < frame.Width; ++x) {
                 const int index = line[static_cast<std::size_t>(x)];
-                Colour colour = 0;
-                if (index == transparent) {
-                    colour = background_;
-                } else if (map != nullptr && index < map->ColorCount) {
-                    const GifColorType& c = map->Colors[index];
-                    colour = Colour{c.Red} | Colour{c.Green} << 8 | Colour{c.Blue} << 16;
+                std::uint8_t* pixel = row + 4 * static_cast<std::size_t>(frame.Left + x);
+                if (index == transparent_) {
+                    continue;
                 }
-                row[frame.Left + x] = colour;
+                if (map != nullptr && index < map->ColorCount) {
+                    const GifColorType& c = map->Colors[index];
+                    pixel[0] = c.Red;
+                    pixel[1] = c.Green;
+                    pixel[2] = c.Blue;
+                }
+                pixel[3] = 255;
             }
         }
     }
 
     std::unique_ptr<GifInput> gifInput_;
     GifFile gif_;
-    Colour background_;
+    int transparent_;
     int top_ = 0; // the picture's rows the frame covers
     int bottom_ = 0;
-    std::unique_ptr<Colour[]> covered_;
+    std::unique_ptr<std::uint8_t[]> covered_;
     int next_ = 0;
 };
 
 } // namespace
 
-std::unique_ptr<DecodedRows> OpenGifRows(SourceInput& input, Colour background,
-                                         std::uint64_t maxPixels) {
+std::unique_ptr<StoredPicture> ReadGif(SourceInput& input, std::uint64_t maxPixels) {
     auto gifInput = std::make_unique<GifInput>(input);
     int error = 0;
     GifFile gif(DGifOpen(gifInput.get(), GifInput::Read, &error), CloseGif);
@@ -228,14 +230,11 @@ std::unique_ptr<DecodedRows> OpenGifRows(SourceInput& input, Colour background,
     // first frame may take what the screen's pixels could.
     const auto screenWidth = static_cast<std::uint64_t>(std::max(gif->SWidth, 0));
     const auto screenHeight = static_cast<std::uint64_t>(std::max(gif->SHeight, 0));
-    if (std::max<std::uint64_t>(screenWidth, 1) * std::max<std::uint64_t>(screenHeight, 1) >
-        maxPixels) {
-        throw Error(messages::PictureTooLarge("GIF", screenWidth, screenHeight, maxPixels));
-    }
-    BoundInputByPicture(input, messages::kGifNotValid, screenWidth, screenHeight, kBytesPerPixel);
+    AllowPictureSize("GIF", screenWidth, screenHeight, maxPixels);
+    BoundInputByPicture(input, messages::kGifNotValid, screenWidth, screenHeight,
+                        kGifBytesPerPixel);
     const FirstFrame first(*gif, *gifInput);
-    return std::make_unique<GifRows>(input, std::move(gifInput), std::move(gif),
-                                     first.Transparent(), background, maxPixels);
+    return std::make_unique<GifPicture>(std::move(gifInput), std::move(gif), first.Transparent());
 }
 
 } // namespace quiltor::formats

@@ -29,12 +29,10 @@ struct quiltor_jpeg {
     quiltor_input input;
     char* reason; /* the buffer of the call in progress */
     int created;
-    int ended;               /* the input ended: an end marker stands in for the rest */
-    int cut;                 /* and the pixels of a scan were missing there */
-    unsigned char* scanline; /* one CMYK row as the library gives it */
-    JOCTET* icc;             /* the ICC profile of the APP2 markers, joined */
+    int ended;   /* the input ended: an end marker stands in for the rest */
+    int cut;     /* and the pixels of a scan were missing there */
+    JOCTET* icc; /* the ICC profile of the APP2 markers, joined */
     unsigned int icc_size;
-    int keep_cmyk; /* CMYK rows are given as ink, for the caller's profile */
     unsigned char buffer[kInputBufferSize];
 };
 
@@ -155,7 +153,7 @@ static int read_header(struct quiltor_jpeg* reader) {
         (long)(QUILTOR_JPEG_MEMORY_SLACK + (size_t)kCoefficientBytesPerPixel *
                                                reader->decompress.image_width *
                                                reader->decompress.image_height);
-    /* RGBA straight from the library's own colour conversion; CMYK is converted here. */
+    /* RGBA straight from the library's own colour conversion; CMYK as it is stored. */
     reader->decompress.out_color_space = is_cmyk(&reader->decompress) ? JCS_CMYK : JCS_EXT_RGBA;
     return 1;
 }
@@ -200,12 +198,12 @@ size_t quiltor_jpeg_icc(const quiltor_jpeg* reader, const unsigned char** data) 
     return reader->icc_size;
 }
 
-int quiltor_jpeg_is_cmyk(const quiltor_jpeg* reader) {
-    return reader->decompress.out_color_space == JCS_CMYK;
+int quiltor_jpeg_is_grey(const quiltor_jpeg* reader) {
+    return reader->decompress.jpeg_color_space == JCS_GRAYSCALE;
 }
 
-void quiltor_jpeg_keep_cmyk(quiltor_jpeg* reader) {
-    reader->keep_cmyk = 1;
+int quiltor_jpeg_is_cmyk(const quiltor_jpeg* reader) {
+    return reader->decompress.out_color_space == JCS_CMYK;
 }
 
 int quiltor_jpeg_start(quiltor_jpeg* reader, char* reason) {
@@ -214,23 +212,7 @@ int quiltor_jpeg_start(quiltor_jpeg* reader, char* reason) {
         return 0;
     }
     jpeg_start_decompress(&reader->decompress);
-    const size_t channels = (size_t)reader->decompress.output_components;
-    reader->scanline = malloc((size_t)reader->decompress.output_width * channels + 1);
-    if (reader->scanline == NULL) {
-        snprintf(reason, QUILTOR_REASON_SIZE, "out of memory");
-        return 0;
-    }
     return whole(reader);
-}
-
-/* CMYK as Adobe's programs store it, inverted, or plain; either becomes RGB by the ink's
- * share of each colour, as other tools convert it. */
-static unsigned char from_ink(unsigned ink, unsigned black, int inverted) {
-    if (!inverted) {
-        ink = 255 - ink;
-        black = 255 - black;
-    }
-    return (unsigned char)((ink * black + 127) / 255);
 }
 
 static int read_scanline(struct quiltor_jpeg* reader, unsigned char* into) {
@@ -249,25 +231,14 @@ int quiltor_jpeg_row(quiltor_jpeg* reader, unsigned char* rgba, char* reason) {
         snprintf(reason, QUILTOR_REASON_SIZE, "no more rows");
         return 0;
     }
-    if (decompress->out_color_space != JCS_CMYK) {
-        return read_scanline(reader, rgba) && whole(reader);
-    }
-    if (!read_scanline(reader, reader->scanline) || !whole(reader)) {
+    if (!read_scanline(reader, rgba) || !whole(reader)) {
         return 0;
     }
-    const unsigned char* in = reader->scanline;
-    const int inverted = decompress->saw_Adobe_marker;
-    if (reader->keep_cmyk) {
+    /* Adobe's programs store CMYK inverted, 255 for no ink. */
+    if (decompress->out_color_space == JCS_CMYK && decompress->saw_Adobe_marker) {
         for (JDIMENSION x = 0; x < 4 * decompress->output_width; ++x) {
-            rgba[x] = inverted ? (unsigned char)(255 - in[x]) : in[x];
+            rgba[x] = (unsigned char)(255 - rgba[x]);
         }
-        return 1;
-    }
-    for (JDIMENSION x = 0; x < decompress->output_width; ++x, rgba += 4, in += 4) {
-        rgba[0] = from_ink(in[0], in[3], inverted);
-        rgba[1] = from_ink(in[1], in[3], inverted);
-        rgba[2] = from_ink(in[2], in[3], inverted);
-        rgba[3] = 255;
     }
     return 1;
 }
@@ -279,7 +250,6 @@ void quiltor_jpeg_close(quiltor_jpeg* reader) {
     if (reader->created) {
         jpeg_destroy_decompress(&reader->decompress);
     }
-    free(reader->scanline);
     free(reader->icc);
     free(reader);
 }

@@ -1,46 +1,38 @@
-// JPEG through libjpeg-turbo (JpegReader.c): a JPEG's scans at the worst quality take at most 16
-// bytes of file a pixel.
-#include "picture/formats/LibraryRows.h"
+// JPEG through libjpeg-turbo (JpegReader.c).
+#include "picture/formats/ExifOrientation.h"
+#include "picture/formats/LibraryPicture.h"
+#include "picture/formats/Readers.h"
 #include "platform/Messages.h"
 
 namespace quiltor::formats {
 
 namespace {
 
-// A CMYK JPEG with a CMYK profile is made colours of by the profile, as Chromium and Safari do;
-// without, by the ink's share of each colour.
-std::unique_ptr<SrgbTransform> JpegToSrgb(quiltor_jpeg* reader) {
+void DescribeJpeg(const quiltor_jpeg* reader, PictureHeader& header) {
+    header.channels = quiltor_jpeg_is_cmyk(reader)   ? Channels::Cmyk
+                      : quiltor_jpeg_is_grey(reader) ? Channels::Grey
+                                                     : Channels::Rgb;
+    const unsigned char* exif = nullptr;
+    if (const std::size_t size = quiltor_jpeg_exif(reader, &exif); size > 0) {
+        header.orientation = ExifOrientation(std::as_bytes(std::span(exif, size)));
+    }
     const unsigned char* icc = nullptr;
-    const std::size_t size = quiltor_jpeg_icc(reader, &icc);
-    if (size == 0) {
-        return nullptr;
+    if (const std::size_t size = quiltor_jpeg_icc(reader, &icc); size > 0) {
+        header.colours.icc.assign(reinterpret_cast<const char*>(icc), size);
     }
-    const auto profile = std::as_bytes(std::span(icc, size));
-    if (!quiltor_jpeg_is_cmyk(reader)) {
-        return SrgbTransform::FromIcc(profile);
-    }
-    auto fromInk = SrgbTransform::FromCmykIcc(profile);
-    if (fromInk) {
-        quiltor_jpeg_keep_cmyk(reader);
-    }
-    return fromInk;
 }
 
-constexpr CReader<quiltor_jpeg> kJpeg{.name = "JPEG",
-                                      .refused = messages::kJpegNotValid,
-                                      .bytesPerPixel = 16,
+constexpr CReader<quiltor_jpeg> kJpeg{.refused = messages::kJpegNotValid,
                                       .open = quiltor_jpeg_open,
                                       .start = quiltor_jpeg_start,
                                       .row = quiltor_jpeg_row,
                                       .close = quiltor_jpeg_close,
-                                      .exif = quiltor_jpeg_exif,
-                                      .toSrgb = JpegToSrgb};
+                                      .describe = DescribeJpeg};
 
 } // namespace
 
-std::unique_ptr<DecodedRows> OpenJpegRows(SourceInput& input, Colour background,
-                                          std::uint64_t maxPixels) {
-    return OpenLibraryRows(kJpeg, input, background, maxPixels);
+std::unique_ptr<StoredPicture> ReadJpeg(SourceInput& input, std::uint64_t) {
+    return OpenLibraryPicture(kJpeg, input);
 }
 
 } // namespace quiltor::formats

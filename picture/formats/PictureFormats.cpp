@@ -2,7 +2,7 @@
 // what opens it.
 #include "picture/formats/PictureFormats.h"
 
-#include "picture/formats/FormatRows.h"
+#include "picture/formats/Readers.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "platform/Paths.h"
@@ -74,28 +74,33 @@ constexpr std::string_view kIcon[] = {"ico"};
 constexpr std::string_view kMetafile[] = {"wmf", "emf"};
 
 const std::array kFormats{
-    PictureFormatEntry{PictureFormat::Bmp, kBmp, StartsLikeBmp, PictureKind::Bitmap, nullptr,
-                       messages::kBitmapNotValid, false},
-    PictureFormatEntry{PictureFormat::Icon, kIcon, StartsLikeIcon, PictureKind::Icon, nullptr,
-                       messages::kIconNotValid, false},
-    PictureFormatEntry{PictureFormat::Metafile, kMetafile, StartsLikeMetafile,
-                       PictureKind::Metafile, nullptr, messages::kMetafileNotValid, false},
-    PictureFormatEntry{PictureFormat::Png, kPng, StartsLikePng, PictureKind::Bitmap,
-                       formats::OpenPngRows, messages::kPngNotValid, true},
-    PictureFormatEntry{PictureFormat::Jpeg, kJpeg, StartsLikeJpeg, PictureKind::Bitmap,
-                       formats::OpenJpegRows, messages::kJpegNotValid, true},
-    PictureFormatEntry{PictureFormat::Gif, kGif, StartsLikeGif, PictureKind::Bitmap,
-                       formats::OpenGifRows, messages::kGifNotValid, false},
-    PictureFormatEntry{PictureFormat::Webp, kWebp, StartsLikeWebp, PictureKind::Bitmap,
-                       formats::OpenWebpRows, messages::kWebpNotValid, false},
-    PictureFormatEntry{PictureFormat::Avif, kAvif, StartsLikeAvif, PictureKind::Bitmap,
-                       formats::OpenAvifRows, messages::kAvifNotValid, false},
-    PictureFormatEntry{PictureFormat::Heic, kHeic, StartsLikeHeic, PictureKind::Bitmap,
-                       formats::OpenHeicRows, messages::kHeicNotValid, false},
-    PictureFormatEntry{PictureFormat::Tiff, kTiff, StartsLikeTiff, PictureKind::Bitmap,
-                       formats::OpenTiffRows, messages::kTiffNotValid, false},
-    PictureFormatEntry{PictureFormat::Jxl, kJxl, StartsLikeJxl, PictureKind::Bitmap,
-                       formats::OpenJxlRows, messages::kJxlNotValid, false},
+    PictureFormatEntry{PictureFormat::Bmp, "Bitmap", kBmp, StartsLikeBmp, PictureKind::Bitmap,
+                       nullptr, messages::kBitmapNotValid, 0, false},
+    PictureFormatEntry{PictureFormat::Icon, "Icon", kIcon, StartsLikeIcon, PictureKind::Icon,
+                       nullptr, messages::kIconNotValid, 0, false},
+    PictureFormatEntry{PictureFormat::Metafile, "Metafile", kMetafile, StartsLikeMetafile,
+                       PictureKind::Metafile, nullptr, messages::kMetafileNotValid, 0, false},
+    PictureFormatEntry{PictureFormat::Png, "PNG", kPng, StartsLikePng, PictureKind::Bitmap,
+                       formats::ReadPng, messages::kPngNotValid, formats::kPngBytesPerPixel, true},
+    PictureFormatEntry{PictureFormat::Jpeg, "JPEG", kJpeg, StartsLikeJpeg, PictureKind::Bitmap,
+                       formats::ReadJpeg, messages::kJpegNotValid, formats::kJpegBytesPerPixel,
+                       true},
+    PictureFormatEntry{PictureFormat::Gif, "GIF", kGif, StartsLikeGif, PictureKind::Bitmap,
+                       formats::ReadGif, messages::kGifNotValid, formats::kGifBytesPerPixel, false},
+    PictureFormatEntry{PictureFormat::Webp, "WebP", kWebp, StartsLikeWebp, PictureKind::Bitmap,
+                       formats::ReadWebp, messages::kWebpNotValid, formats::kWebpBytesPerPixel,
+                       false},
+    PictureFormatEntry{PictureFormat::Avif, "AVIF", kAvif, StartsLikeAvif, PictureKind::Bitmap,
+                       formats::ReadAvif, messages::kAvifNotValid, formats::kHeifBytesPerPixel,
+                       false},
+    PictureFormatEntry{PictureFormat::Heic, "HEIC", kHeic, StartsLikeHeic, PictureKind::Bitmap,
+                       formats::ReadHeic, messages::kHeicNotValid, formats::kHeifBytesPerPixel,
+                       false},
+    PictureFormatEntry{PictureFormat::Tiff, "TIFF", kTiff, StartsLikeTiff, PictureKind::Bitmap,
+                       formats::ReadTiff, messages::kTiffNotValid, formats::kTiffBytesPerPixel,
+                       false},
+    PictureFormatEntry{PictureFormat::Jxl, "JPEG XL", kJxl, StartsLikeJxl, PictureKind::Bitmap,
+                       formats::ReadJxl, messages::kJxlNotValid, formats::kJxlBytesPerPixel, false},
 };
 
 // Formats known by their first bytes that neither program reads: a file of one is refused with
@@ -147,12 +152,17 @@ const PictureFormatEntry& EntryOf(PictureFormat format) {
                          [format](const auto& entry) { return entry.format == format; });
 }
 
+namespace {
+
+// The format whose signature the bytes start with, or null.
 const PictureFormatEntry* FormatOfBytes(std::span<const std::byte> start) {
     const auto found = std::find_if(kFormats.begin(), kFormats.end(),
                                     [start](const auto& entry) { return entry.signature(start); });
     return found != kFormats.end() ? &*found : nullptr;
 }
 
+// Raises "PDF documents are not read" and the like where the bytes start as a format that
+// neither program reads.
 void RefuseUnreadFormat(std::span<const std::byte> start) {
     for (const UnreadFormat& format : kUnreadFormats) {
         if (format.signature(start)) {
@@ -161,7 +171,9 @@ void RefuseUnreadFormat(std::span<const std::byte> start) {
     }
 }
 
-const PictureFormatEntry& FormatOfPath(const std::string& path) {
+} // namespace
+
+const PictureFormatEntry& FormatOfExtension(const std::string& path) {
     const std::string_view dotted = ExtractFileExt(path);
     const std::string_view extension = dotted.empty() ? dotted : dotted.substr(1);
     const std::string lower = Lower(extension);
@@ -173,14 +185,29 @@ const PictureFormatEntry& FormatOfPath(const std::string& path) {
     throw Error(messages::UnknownExtension(extension));
 }
 
-const PictureFormatEntry& FormatOfFile(const std::string& path, ByteSource& source) {
-    std::array<std::byte, kSignatureSize> start{};
-    const std::size_t got = source.ReadAt(0, start);
-    if (const auto* entry = FormatOfBytes(std::span(start).first(got))) {
-        return *entry;
+const PictureFormatEntry& FormatOf(FormatRule rule, const std::string& path, ByteSource& source) {
+    const PictureFormatEntry* named = nullptr;
+    if (rule == FormatRule::Extension) {
+        named = &FormatOfExtension(path);
+        if (named->read == nullptr) {
+            return *named;
+        }
     }
-    RefuseUnreadFormat(std::span(start).first(got));
-    return FormatOfPath(path);
+    std::array<std::byte, kSignatureSize> bytes{};
+    const auto start = std::span(bytes).first(source.ReadAt(0, bytes));
+    if (const auto* shown = FormatOfBytes(start)) {
+        return *shown;
+    }
+    RefuseUnreadFormat(start);
+    switch (rule) {
+    case FormatRule::Extension:
+        return *named;
+    case FormatRule::FirstBytes:
+        return FormatOfExtension(path);
+    case FormatRule::Input:
+        break;
+    }
+    return EntryOf(PictureFormat::Bmp);
 }
 
 } // namespace quiltor

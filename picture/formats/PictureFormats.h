@@ -1,7 +1,8 @@
 #pragma once
 
 #include "picture/PictureFile.h"
-#include "picture/formats/DecodedRows.h"
+#include "picture/stage/StoredPicture.h"
+#include "platform/SourceInput.h"
 
 #include <memory>
 #include <span>
@@ -12,14 +13,16 @@ namespace quiltor {
 
 enum class PictureFormat { Bmp, Png, Jpeg, Gif, Webp, Avif, Heic, Tiff, Jxl, Icon, Metafile };
 
-// A reader of a format decoded through its library: the picture's header read, its rows to come,
-// composited over the background; more than maxPixels pixels refused before any is read.
-using RowsOpener = std::unique_ptr<DecodedRows> (*)(SourceInput& input, Colour background,
-                                                    std::uint64_t maxPixels);
+// A reader of a format read through its library: its header read from the input, its pixels to
+// come once their number is allowed. maxPixels bounds what it reads before it knows its size.
+using PictureReader = std::unique_ptr<StoredPicture> (*)(SourceInput& input,
+                                                         std::uint64_t maxPixels);
 
 // What both programs know of a format of picture file.
 struct PictureFormatEntry {
     PictureFormat format;
+    // The format's name in messages: "PNG image is too large".
+    std::string_view name;
     // The extensions that name it, lower case, without the dot.
     std::span<const std::string_view> extensions;
     // Whether a file's first bytes, up to kSignatureSize of them, are this format's.
@@ -28,12 +31,15 @@ struct PictureFormatEntry {
     PictureKind kind;
     // The format's reader, for formats read through a library; null for bitmap files, icons and
     // metafiles, which the picture layer opens by their kind.
-    RowsOpener openRows;
+    PictureReader read;
     // What a file of the format that its reader refuses is told.
     std::string_view refused;
+    // The most bytes of file a pixel can take, besides the headers' slack: what the input may
+    // hold for a picture of its size.
+    unsigned bytesPerPixel;
     // Whether decoding on a second thread while the page is written pays (bench/decode-ahead):
     // for PNG and JPEG, whose rows take long to decode; not for GIF, whose rows are quick, nor
-    // WebP, which the library decodes whole when it is opened.
+    // the formats whose libraries decode the picture whole before the first row.
     bool decodesAhead;
 };
 
@@ -45,16 +51,24 @@ const PictureFormatEntry& EntryOf(PictureFormat format);
 // The most first bytes a signature test reads: an enhanced metafile's header.
 inline constexpr std::size_t kSignatureSize = kMetafileSignatureSize;
 
-// The format whose signature the bytes start with, or null.
-const PictureFormatEntry* FormatOfBytes(std::span<const std::byte> start);
-// Raises "PDF documents are not read" and the like where the bytes start as a format that
-// neither program reads (JPEG 2000, PSD, PDF, SVG).
-void RefuseUnreadFormat(std::span<const std::byte> start);
+// How a program tells the format of a file.
+enum class FormatRule {
+    // The converter's: the file's first bytes; where they show none, the refusal of a format
+    // neither program reads ("PDF documents are not read"), else the format the extension names.
+    FirstBytes,
+    // The window's, as it has always opened files: the extension, in any case, and "Unknown
+    // picture file extension (.%s)" for another; where it names a format read through a library,
+    // the first bytes decide as in the converter, so that a PNG saved as photo.jpg opens in both.
+    Extension,
+    // Standard input's, which has no name: the first bytes, a bitmap where they show none.
+    Input,
+};
+
+// The format of the file at path (any name for standard input) whose bytes source holds, by the
+// rule. Raises the refusals the rule names.
+const PictureFormatEntry& FormatOf(FormatRule rule, const std::string& path, ByteSource& source);
 // The format a path's extension names, in any case; "Unknown picture file extension (.%s)" for
-// another. The window opens files by this rule.
-const PictureFormatEntry& FormatOfPath(const std::string& path);
-// The format of a file's first bytes; where they match none, the refusal of a format not read,
-// or the one its extension names, as FormatOfPath. The converter opens files by this rule.
-const PictureFormatEntry& FormatOfFile(const std::string& path, ByteSource& source);
+// another: the part of the window's rule that it asks before it opens the file.
+const PictureFormatEntry& FormatOfExtension(const std::string& path);
 
 } // namespace quiltor

@@ -8,6 +8,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+/* The most a chunk that is kept may take: libpng's own default. */
+#define QUILTOR_PNG_CHUNK_LIMIT 8000000
+
 struct quiltor_png {
     png_structp png;
     png_infop info;
@@ -29,6 +32,8 @@ struct quiltor_png {
     size_t exif_size;
     unsigned char* icc; /* the iCCP chunk's profile, inflated */
     size_t icc_size;
+    int colour_type;  /* the header's */
+    int transparency; /* a tRNS chunk */
 };
 
 static void on_error(png_structp png, png_const_charp message) {
@@ -105,6 +110,7 @@ static void read_colours(struct quiltor_png* reader) {
             for (size_t i = 0; i < chunks[c].size && i < (size_t)entries; ++i) {
                 reader->colours[i][3] = chunks[c].data[i];
             }
+            reader->transparency = 1;
             break;
         }
     }
@@ -133,21 +139,26 @@ static void ask_for_rgba(struct quiltor_png* reader) {
 
 /* Each setjmp stays in a function that changes nothing it holds after it. */
 
-/* An eXIf chunk before the pixels, which browsers apply, given the header libexif looks for. */
+/* An eXIf chunk before the pixels, which browsers apply, given the header libexif looks for. It is
+ * kept as an unknown chunk, which libpng bounds by the chunk allocation limit before it takes any
+ * memory for it; libpng's own handling of eXIf takes what the chunk claims. */
 static void keep_exif(struct quiltor_png* reader) {
     static const unsigned char header[6] = {'E', 'x', 'i', 'f', 0, 0};
-    png_uint_32 size = 0;
-    png_bytep exif = NULL;
-    if (!png_get_eXIf_1(reader->png, reader->info, &size, &exif) || size == 0) {
+    png_unknown_chunkp chunks = NULL;
+    const int count = png_get_unknown_chunks(reader->png, reader->info, &chunks);
+    for (int c = 0; c < count; ++c) {
+        if (memcmp(chunks[c].name, "eXIf", 4) != 0 || chunks[c].size == 0) {
+            continue;
+        }
+        reader->exif = malloc(sizeof header + chunks[c].size);
+        if (reader->exif == NULL) {
+            return;
+        }
+        memcpy(reader->exif, header, sizeof header);
+        memcpy(reader->exif + sizeof header, chunks[c].data, chunks[c].size);
+        reader->exif_size = sizeof header + chunks[c].size;
         return;
     }
-    reader->exif = malloc(sizeof header + size);
-    if (reader->exif == NULL) {
-        return;
-    }
-    memcpy(reader->exif, header, sizeof header);
-    memcpy(reader->exif + sizeof header, exif, size);
-    reader->exif_size = sizeof header + size;
 }
 
 /* An iCCP chunk's profile, which browsers apply. */
@@ -175,14 +186,16 @@ static int read_header(struct quiltor_png* reader) {
     png_set_read_fn(reader->png, reader, read_input);
     /* Only the pixels matter: every chunk but IHDR, PLTE, tRNS, IDAT and IEND is skipped unread,
      * so that no text, profile or other chunk can make the library allocate what its length
-     * claims or inflate what it holds. eXIf, for the orientation, and iCCP, sRGB, gAMA and cHRM,
-     * for the colours, are read as libpng reads them, which bounds the chunks it keeps, inflated,
-     * to 8 MB. */
+     * claims or inflate what it holds. iCCP, sRGB, gAMA and cHRM, for the colours, are read as
+     * libpng reads them, which bounds the chunks it keeps, inflated, to the chunk allocation
+     * limit; eXIf, for the orientation, is kept as an unknown chunk within the same limit. */
     png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_NEVER, NULL, -1);
-    static const png_byte kept[] = {'e',  'X',  'I', 'f', '\0', 'i',  'C', 'C', 'P',
-                                    '\0', 's',  'R', 'G', 'B',  '\0', 'g', 'A', 'M',
-                                    'A',  '\0', 'c', 'H', 'R',  'M',  '\0'};
-    png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_AS_DEFAULT, kept, 5);
+    static const png_byte kept[] = {'i', 'C', 'C', 'P', '\0', 's', 'R', 'G', 'B', '\0',
+                                    'g', 'A', 'M', 'A', '\0', 'c', 'H', 'R', 'M', '\0'};
+    png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_AS_DEFAULT, kept, 4);
+    static const png_byte exif[] = {'e', 'X', 'I', 'f', '\0'};
+    png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_ALWAYS, exif, 1);
+    png_set_chunk_malloc_max(reader->png, QUILTOR_PNG_CHUNK_LIMIT);
     read_start(reader);
     reader->palette = is_palette(reader);
     if (reader->palette) {
@@ -190,6 +203,8 @@ static int read_header(struct quiltor_png* reader) {
         png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_ALWAYS, transparency, 1);
     }
     png_read_info(reader->png, reader->info);
+    reader->colour_type = png_get_color_type(reader->png, reader->info);
+    reader->transparency = png_get_valid(reader->png, reader->info, PNG_INFO_tRNS) != 0;
     keep_exif(reader);
     keep_icc(reader);
     ask_for_rgba(reader);
@@ -314,6 +329,14 @@ void quiltor_png_colour_chunks(const quiltor_png* reader, quiltor_png_colours* c
     double* c = colours->chromaticities;
     colours->has_chromaticities = png_get_cHRM(reader->png, reader->info, &c[0], &c[1], &c[2],
                                                &c[3], &c[4], &c[5], &c[6], &c[7]) != 0;
+}
+
+int quiltor_png_is_grey(const quiltor_png* reader) {
+    return (reader->colour_type & PNG_COLOR_MASK_COLOR) == 0;
+}
+
+int quiltor_png_has_alpha(const quiltor_png* reader) {
+    return (reader->colour_type & PNG_COLOR_MASK_ALPHA) != 0 || reader->transparency;
 }
 
 size_t quiltor_png_icc(const quiltor_png* reader, const unsigned char** data) {

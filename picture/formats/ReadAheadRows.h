@@ -1,6 +1,7 @@
 #pragma once
 
 #include "picture/formats/PictureFormats.h"
+#include "picture/stage/DecodedRows.h"
 
 #include <condition_variable>
 #include <exception>

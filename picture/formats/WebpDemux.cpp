@@ -23,38 +23,19 @@ constexpr std::size_t kChunkHeader = 8;
     throw Error::Because(std::string(messages::kWebpNotValid), reason);
 }
 
-struct Demux {
-    decltype(&WebPAnimDecoderOptionsInitInternal) initOptions;
-    decltype(&WebPAnimDecoderNewInternal) create;
-    decltype(&WebPAnimDecoderGetInfo) getInfo;
-    decltype(&WebPAnimDecoderGetNext) getNext;
-    decltype(&WebPAnimDecoderDelete) destroy;
-    decltype(&WebPDemuxInternal) open;
-    decltype(&WebPDemuxGetChunk) chunk;
-    decltype(&WebPDemuxReleaseChunkIterator) releaseChunk;
-    decltype(&WebPDemuxDelete) close;
-};
+struct Demux final : LoadedLibrary {
+    Demux() : LoadedLibrary(QUILTOR_WEBPDEMUX_SONAME, "Cannot load the WebP animation decoder") {}
 
-const Demux& LoadDemux() {
-    static const Demux demux = [] {
-        const LoadedLibrary library(QUILTOR_WEBPDEMUX_SONAME, "Cannot load the WebP animation "
-                                                              "decoder");
-        return Demux{
-            .initOptions = library.Get<decltype(&WebPAnimDecoderOptionsInitInternal)>(
-                "WebPAnimDecoderOptionsInitInternal"),
-            .create =
-                library.Get<decltype(&WebPAnimDecoderNewInternal)>("WebPAnimDecoderNewInternal"),
-            .getInfo = library.Get<decltype(&WebPAnimDecoderGetInfo)>("WebPAnimDecoderGetInfo"),
-            .getNext = library.Get<decltype(&WebPAnimDecoderGetNext)>("WebPAnimDecoderGetNext"),
-            .destroy = library.Get<decltype(&WebPAnimDecoderDelete)>("WebPAnimDecoderDelete"),
-            .open = library.Get<decltype(&WebPDemuxInternal)>("WebPDemuxInternal"),
-            .chunk = library.Get<decltype(&WebPDemuxGetChunk)>("WebPDemuxGetChunk"),
-            .releaseChunk = library.Get<decltype(&WebPDemuxReleaseChunkIterator)>(
-                "WebPDemuxReleaseChunkIterator"),
-            .close = library.Get<decltype(&WebPDemuxDelete)>("WebPDemuxDelete")};
-    }();
-    return demux;
-}
+    QUILTOR_LOADED_FUNCTION(WebPAnimDecoderOptionsInitInternal);
+    QUILTOR_LOADED_FUNCTION(WebPAnimDecoderNewInternal);
+    QUILTOR_LOADED_FUNCTION(WebPAnimDecoderGetInfo);
+    QUILTOR_LOADED_FUNCTION(WebPAnimDecoderGetNext);
+    QUILTOR_LOADED_FUNCTION(WebPAnimDecoderDelete);
+    QUILTOR_LOADED_FUNCTION(WebPDemuxInternal);
+    QUILTOR_LOADED_FUNCTION(WebPDemuxGetChunk);
+    QUILTOR_LOADED_FUNCTION(WebPDemuxReleaseChunkIterator);
+    QUILTOR_LOADED_FUNCTION(WebPDemuxDelete);
+};
 
 } // namespace
 
@@ -81,19 +62,20 @@ std::string FirstFrameFile(std::span<const std::byte> file) {
 }
 
 void DecodeFirstFrame(std::span<const std::byte> file, std::uint8_t* rgba, int width, int height) {
-    const Demux& demux = LoadDemux();
+    const Demux& demux = LoadedOnce<Demux>();
     WebPAnimDecoderOptions options;
-    if (demux.initOptions(&options, WEBP_DEMUX_ABI_VERSION) == 0) {
+    if (demux.WebPAnimDecoderOptionsInitInternal(&options, WEBP_DEMUX_ABI_VERSION) == 0) {
         Refuse("invalid parameter");
     }
     options.color_mode = MODE_RGBA;
     options.use_threads = 0;
     const WebPData data{.bytes = reinterpret_cast<const std::uint8_t*>(file.data()),
                         .size = file.size()};
-    const std::unique_ptr<WebPAnimDecoder, decltype(demux.destroy)> decoder(
-        demux.create(&data, &options, WEBP_DEMUX_ABI_VERSION), demux.destroy);
+    const std::unique_ptr<WebPAnimDecoder, decltype(demux.WebPAnimDecoderDelete)> decoder(
+        demux.WebPAnimDecoderNewInternal(&data, &options, WEBP_DEMUX_ABI_VERSION),
+        demux.WebPAnimDecoderDelete);
     WebPAnimInfo info;
-    if (!decoder || demux.getInfo(decoder.get(), &info) == 0) {
+    if (!decoder || demux.WebPAnimDecoderGetInfo(decoder.get(), &info) == 0) {
         Refuse("bitstream error");
     }
     if (info.canvas_width != static_cast<std::uint32_t>(width) ||
@@ -102,7 +84,7 @@ void DecodeFirstFrame(std::span<const std::byte> file, std::uint8_t* rgba, int w
     }
     std::uint8_t* canvas = nullptr;
     int timestamp = 0;
-    if (demux.getNext(decoder.get(), &canvas, &timestamp) == 0) {
+    if (demux.WebPAnimDecoderGetNext(decoder.get(), &canvas, &timestamp) == 0) {
         Refuse("bitstream error");
     }
     std::memcpy(rgba, canvas,
@@ -110,22 +92,22 @@ void DecodeFirstFrame(std::span<const std::byte> file, std::uint8_t* rgba, int w
 }
 
 std::string IccProfile(std::span<const std::byte> file) {
-    const Demux& demux = LoadDemux();
+    const Demux& demux = LoadedOnce<Demux>();
     const WebPData data{.bytes = reinterpret_cast<const std::uint8_t*>(file.data()),
                         .size = file.size()};
     // Partial: an animation's bytes end after its first frame.
     WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
-    const std::unique_ptr<WebPDemuxer, decltype(demux.close)> demuxer(
-        demux.open(&data, 1, &state, WEBP_DEMUX_ABI_VERSION), demux.close);
+    const std::unique_ptr<WebPDemuxer, decltype(demux.WebPDemuxDelete)> demuxer(
+        demux.WebPDemuxInternal(&data, 1, &state, WEBP_DEMUX_ABI_VERSION), demux.WebPDemuxDelete);
     if (!demuxer) {
         return {};
     }
     WebPChunkIterator chunk;
-    if (demux.chunk(demuxer.get(), "ICCP", 1, &chunk) == 0) {
+    if (demux.WebPDemuxGetChunk(demuxer.get(), "ICCP", 1, &chunk) == 0) {
         return {};
     }
     std::string profile(reinterpret_cast<const char*>(chunk.chunk.bytes), chunk.chunk.size);
-    demux.releaseChunk(&chunk);
+    demux.WebPDemuxReleaseChunkIterator(&chunk);
     return profile;
 }
 

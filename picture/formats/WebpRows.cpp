@@ -1,7 +1,7 @@
 // WebP through libwebp: the file and its decoded pixels are held whole; the size is read from the
 // first bytes and checked before the rest is read.
-#include "picture/formats/FormatRows.h"
-#include "picture/formats/SrgbTransform.h"
+#include "picture/formats/ReaderInput.h"
+#include "picture/formats/Readers.h"
 #include "picture/formats/WebpDemux.h"
 #include "platform/Error.h"
 #include "platform/LittleEndian.h"
@@ -48,8 +48,6 @@ constexpr std::size_t kHeaderBytes = 64 * 1024;
 // The RIFF header: "RIFF", the size of what follows, "WEBP".
 constexpr std::size_t kRiffHeader = 12;
 constexpr std::size_t kChunkHeader = 8;
-// The most bytes a pixel takes in a WebP file: lossless at its worst, with room to spare.
-constexpr unsigned kBytesPerPixel = 8;
 
 // The bytes the file's RIFF header says it holds, the header included.
 std::uint64_t RiffFileSize(std::span<const std::byte> start) {
@@ -79,76 +77,79 @@ void CheckChunks(std::span<const std::byte> file) {
     }
 }
 
-class WebpRows final : public DecodedRows {
+class WebpPicture final : public StoredPicture {
 public:
+    WebpPicture(const WebPBitstreamFeatures& features, SourceInput& input, std::string start)
+        : input_(input), start_(std::move(start)), animated_(features.has_animation != 0) {
+        header_.width = static_cast<std::uint32_t>(features.width);
+        header_.height = static_cast<std::uint32_t>(features.height);
+        header_.alpha = features.has_alpha != 0 || animated_ ? Alpha::Straight : Alpha::None;
+    }
+
     // Once its size is allowed, the file is read whole from its start, checked and decoded.
-    WebpRows(const WebPBitstreamFeatures& features, SourceInput& input, std::string start,
-             Colour background, std::uint64_t maxPixels)
-        : DecodedRows("WebP", static_cast<std::uint32_t>(features.width),
-                      static_cast<std::uint32_t>(features.height), maxPixels),
-          background_(background) {
-        if (features.has_animation) {
-            // Browsers show an animation's first frame; the frames after it are not read.
-            const std::string read = ReadFirstFrame(input, std::move(start));
+    void Start() override {
+        rgba_.reset(new std::uint8_t[RgbaSize()]);
+        if (animated_) {
+            // Browsers show an animation's first frame; the frames after it are not read. Its
+            // profile is not told, as Chromium draws the frames without it.
+            const std::string read = ReadFirstFrame();
             const std::string file = FirstFrameFile(std::as_bytes(std::span(read)));
-            rgba_.reset(new std::uint8_t[RgbaSize()]);
-            // Its profile is left alone, as Chromium leaves it.
             DecodeFirstFrame(std::as_bytes(std::span(file)), rgba_.get(), Width(), Height());
             return;
         }
-        const std::string file = ReadFile(input, std::move(start));
+        const std::string file = ReadFile();
         CheckChunks(std::as_bytes(std::span(file)));
         Decode(std::as_bytes(std::span(file)));
-        ToSrgb(std::as_bytes(std::span(file)));
+        // Only an extended file (VP8X) can carry a profile.
+        if (file.size() >= kRiffHeader + 4 && file.compare(kRiffHeader, 4, "VP8X") == 0) {
+            header_.colours.icc = IccProfile(std::as_bytes(std::span(file)));
+        }
     }
 
-    void NextRow(std::span<Colour> row) override {
-        RgbaToColours(rgba_.get() + next_ * static_cast<std::size_t>(Width()) * 4, row,
-                      background_);
+    void NextRow(std::span<std::uint8_t> row) override {
+        std::copy_n(rgba_.get() + next_ * row.size(), row.size(), row.begin());
         ++next_;
     }
 
 private:
+    int Width() const { return static_cast<int>(header_.width); }
+    int Height() const { return static_cast<int>(header_.height); }
+    std::uint64_t Allowance() const {
+        return InputAllowance(header_.width * header_.height, kWebpBytesPerPixel);
+    }
+    [[noreturn]] void RefuseMoreData() const {
+        throw Error::Because(std::string(messages::kWebpNotValid),
+                             messages::MoreDataThanPicture(header_.width, header_.height));
+    }
+
     // Reads the file up to the size its RIFF header gives, no further, and no more than a
     // picture of its size can need.
-    std::string ReadFile(SourceInput& input, std::string file) const {
-        BoundInputByPicture(input, messages::kWebpNotValid, static_cast<std::uint64_t>(Width()),
-                            static_cast<std::uint64_t>(Height()), kBytesPerPixel);
-        const std::uint64_t declared = RiffFileSize(std::as_bytes(std::span(file)));
-        const std::uint64_t pixels =
-            static_cast<std::uint64_t>(Width()) * static_cast<std::uint64_t>(Height());
-        if (declared > InputAllowance(pixels, kBytesPerPixel)) {
-            throw Error::Because(
-                std::string(messages::kWebpNotValid),
-                messages::MoreDataThanPicture(static_cast<std::uint64_t>(Width()),
-                                              static_cast<std::uint64_t>(Height())));
+    std::string ReadFile() {
+        const std::uint64_t declared = RiffFileSize(std::as_bytes(std::span(start_)));
+        if (declared > Allowance()) {
+            RefuseMoreData();
         }
+        std::string file = std::move(start_);
         file.resize(std::min<std::size_t>(file.size(), declared));
         // A file that ends before its RIFF header says is left to the decoder to refuse.
-        HoldFirstBytes(input, file, static_cast<std::size_t>(declared));
+        HoldFirstBytes(input_, file, static_cast<std::size_t>(declared));
         return file;
     }
 
     // Reads an animation's chunks up to the end of its first frame, no further, and no more than
     // a picture of its size can need.
-    std::string ReadFirstFrame(SourceInput& input, std::string file) const {
-        BoundInputByPicture(input, messages::kWebpNotValid, static_cast<std::uint64_t>(Width()),
-                            static_cast<std::uint64_t>(Height()), kBytesPerPixel);
+    std::string ReadFirstFrame() {
+        std::string file = std::move(start_);
         std::size_t at = kRiffHeader;
-        while (HoldFirstBytes(input, file, at + kChunkHeader)) {
+        while (HoldFirstBytes(input_, file, at + kChunkHeader)) {
             const std::string_view name(file.data() + at, 4);
             const std::uint64_t size =
                 le::U32(reinterpret_cast<const std::byte*>(file.data()) + at + 4);
             const std::uint64_t end = at + kChunkHeader + size + (size & 1);
-            if (end > InputAllowance(static_cast<std::uint64_t>(Width()) *
-                                         static_cast<std::uint64_t>(Height()),
-                                     kBytesPerPixel)) {
-                throw Error::Because(
-                    std::string(messages::kWebpNotValid),
-                    messages::MoreDataThanPicture(static_cast<std::uint64_t>(Width()),
-                                                  static_cast<std::uint64_t>(Height())));
+            if (end > Allowance()) {
+                RefuseMoreData();
             }
-            if (!HoldFirstBytes(input, file, static_cast<std::size_t>(end))) {
+            if (!HoldFirstBytes(input_, file, static_cast<std::size_t>(end))) {
                 break;
             }
             at = static_cast<std::size_t>(end);
@@ -160,39 +161,19 @@ private:
         return file;
     }
 
-    // Only an extended file (VP8X) can carry a profile.
-    void ToSrgb(std::span<const std::byte> file) {
-        if (file.size() < kRiffHeader + 4 ||
-            std::memcmp(file.data() + kRiffHeader, "VP8X", 4) != 0) {
-            return;
-        }
-        const std::string icc = IccProfile(file);
-        if (icc.empty()) {
-            return;
-        }
-        if (const auto transform = SrgbTransform::FromIcc(std::as_bytes(std::span(icc)))) {
-            transform->Apply(rgba_.get(), RgbaSize() / 4);
-        }
-    }
-
-    std::size_t RgbaSize() const {
-        return static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()) * 4;
-    }
+    std::size_t RgbaSize() const { return header_.width * header_.height * 4; }
 
     void Decode(std::span<const std::byte> file) {
         WebPDecoderConfig config;
         if (WebPInitDecoderConfig(&config) == 0) {
             Refuse(VP8_STATUS_INVALID_PARAM);
         }
-        // Decoded into memory of our own, as RGBA bytes, left unset for the decoder to write;
-        // each row becomes colours when asked.
-        const std::size_t size = RgbaSize();
-        rgba_.reset(new std::uint8_t[size]);
+        // Decoded into memory of our own, as RGBA bytes, left unset for the decoder to write.
         config.output.colorspace = MODE_RGBA;
         config.output.is_external_memory = 1;
         config.output.u.RGBA.rgba = rgba_.get();
         config.output.u.RGBA.stride = Width() * 4;
-        config.output.u.RGBA.size = size;
+        config.output.u.RGBA.size = RgbaSize();
         const VP8StatusCode status =
             WebPDecode(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), &config);
         WebPFreeDecBuffer(&config.output);
@@ -201,15 +182,16 @@ private:
         }
     }
 
-    Colour background_;
+    SourceInput& input_;
+    std::string start_; // the first bytes, read for the header
+    bool animated_;
     std::unique_ptr<std::uint8_t[]> rgba_;
     std::size_t next_ = 0;
 };
 
 } // namespace
 
-std::unique_ptr<DecodedRows> OpenWebpRows(SourceInput& input, Colour background,
-                                          std::uint64_t maxPixels) {
+std::unique_ptr<StoredPicture> ReadWebp(SourceInput& input, std::uint64_t) {
     std::string start(kHeaderBytes, '\0');
     start.resize(input.Read(std::as_writable_bytes(std::span(start))));
     WebPBitstreamFeatures features;
@@ -218,7 +200,7 @@ std::unique_ptr<DecodedRows> OpenWebpRows(SourceInput& input, Colour background,
     if (status != VP8_STATUS_OK) {
         Refuse(status);
     }
-    return std::make_unique<WebpRows>(features, input, std::move(start), background, maxPixels);
+    return std::make_unique<WebpPicture>(features, input, std::move(start));
 }
 
 } // namespace quiltor::formats

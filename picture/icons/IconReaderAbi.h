@@ -13,8 +13,3 @@ extern "C" {
 int quiltor_icon_size(const char* bytes, std::size_t size, int* width, int* height, char* reason,
                       std::size_t reasonSize);
 }
-
-namespace quiltor {
-using IconSizeFunction = decltype(&quiltor_icon_size);
-inline constexpr const char* kIconSizeSymbol = "quiltor_icon_size";
-} // namespace quiltor

@@ -776,21 +776,18 @@ TEST_F(Formats, AvifAndHeicAreRead) {
     }
 }
 
-// A damaged HEIC whose stream libde265 leaves partly unwritten shows the same page whatever the
-// memory held before: glibc fills fresh allocations with MALLOC_PERTURB_'s pattern here.
-TEST_F(Formats, ADamagedHeicShowsNothingLeftInMemory) {
+// A damaged HEIC whose stream libde265 cannot finish is refused, whatever the memory held before
+// (glibc fills fresh allocations with MALLOC_PERTURB_'s pattern here): libheif's own plugin would
+// give the parts libde265 left unwritten as they lay in memory.
+TEST_F(Formats, ADamagedHeicIsRefusedWhateverTheMemoryHeld) {
     const std::string damaged =
         QUILTOR_SOURCE_DIR "/fuzz/regressions/heic/damaged-stream-left-unwritten.heic";
-    std::string first;
     for (const char* pattern : {"0", "85", "170"}) {
-        const auto [page, status] =
+        EXPECT_EQ(
             test::Shell(std::string("MALLOC_PERTURB_=") + pattern + " " +
-                        QUILTOR_CONVERT " -o - '" + damaged + "' 2>/dev/null");
-        EXPECT_EQ(status, 0) << pattern;
-        if (first.empty()) {
-            first = page;
-        }
-        EXPECT_EQ(page, first) << "with memory filled by " << pattern;
+                        QUILTOR_CONVERT " -o - '" + damaged + "' 2>&1"),
+            std::pair(damaged + ": HEIC image is not valid (its HEVC stream is damaged)\n", 1))
+            << "with memory filled by " << pattern;
     }
 }
 

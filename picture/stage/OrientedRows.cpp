@@ -1,4 +1,4 @@
-#include "picture/formats/OrientedRows.h"
+#include "picture/stage/OrientedRows.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace quiltor::formats {
+namespace quiltor {
 
 namespace {
 
@@ -120,4 +120,4 @@ void OrientedRows::HoldAll() {
     }
 }
 
-} // namespace quiltor::formats
+} // namespace quiltor

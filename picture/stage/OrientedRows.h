@@ -1,10 +1,10 @@
 #pragma once
 
-#include "picture/formats/DecodedRows.h"
+#include "picture/stage/DecodedRows.h"
 
 #include <memory>
 
-namespace quiltor::formats {
+namespace quiltor {
 
 // A picture turned as its EXIF orientation (2 to 8) asks, as browsers show it: mirrored row by
 // row as it is decoded (2), or held whole, 4 bytes a pixel, and read back turned (3 to 8; 5 to 8
@@ -30,4 +30,4 @@ private:
     int next_ = 0;
 };
 
-} // namespace quiltor::formats
+} // namespace quiltor

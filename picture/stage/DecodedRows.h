@@ -1,40 +1,32 @@
 #pragma once
 
-#include "platform/ByteSource.h"
 #include "platform/Colour.h"
-#include "platform/SourceInput.h"
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <span>
-#include <string>
 #include <string_view>
 
 namespace quiltor {
 
-// The bytes a file may need for its picture of width x height pixels, bytesPerPixel a pixel
-// at most: past them, the reader's input refuses with refused and the picture's size.
-void BoundInputByPicture(SourceInput& input, std::string_view refused, std::uint64_t width,
-                         std::uint64_t height, unsigned bytesPerPixel);
+// Raises "<format> image is too large" for a picture of more than maxPixels pixels (a side of 0
+// counting as 1), or of a side past what an int holds.
+void AllowPictureSize(std::string_view format, std::uint64_t width, std::uint64_t height,
+                      std::uint64_t maxPixels);
 
-// Whether file holds the input's first bytes bytes, read as they are needed, in steps that at most
-// double it, so that a size a file only claims costs no more memory than the file.
-bool HoldFirstBytes(SourceInput& input, std::string& file, std::size_t bytes);
-
-// A picture decoded row by row from the top, every pixel composited over a background colour.
+// A picture as it shows, row by row from the top: every pixel a colour, opaque.
 class DecodedRows {
 public:
     virtual ~DecodedRows() = default;
     int Width() const { return width_; }
     int Height() const { return height_; }
     // The colours of the next row, Width() of them. Raises "<format> image is not valid" with
-    // the library's reason, or as the input does.
+    // the reason, or as the input does.
     virtual void NextRow(std::span<Colour> row) = 0;
 
 protected:
-    // Raises "<format> image is too large" for a picture of more than maxPixels pixels.
+    // Raises as AllowPictureSize does.
     DecodedRows(std::string_view format, std::uint64_t width, std::uint64_t height,
                 std::uint64_t maxPixels);
 
@@ -43,8 +35,8 @@ private:
     int height_;
 };
 
-// The colour of a pixel given with alpha, composited over the background as browsers do.
-inline Colour OverBackground(const unsigned char* rgba, Colour background) {
+// The colour of a pixel given with straight alpha, composited over the background as browsers do.
+inline Colour OverBackground(const std::uint8_t* rgba, Colour background) {
     const unsigned alpha = rgba[3];
     Colour colour = 0;
     for (int channel = 0; channel < 3; ++channel) {
@@ -55,9 +47,9 @@ inline Colour OverBackground(const unsigned char* rgba, Colour background) {
     return colour;
 }
 
-// A row of 8-bit RGBA pixels as colours over the background; opaque pixels, the most, cost a
-// mask alone.
-inline void RgbaToColours(const unsigned char* rgba, std::span<Colour> row, Colour background) {
+// A row of 8-bit RGBA pixels, straight alpha, as colours over the background; opaque pixels, the
+// most, cost a mask alone.
+inline void RgbaToColours(const std::uint8_t* rgba, std::span<Colour> row, Colour background) {
     for (std::size_t x = 0; x < row.size(); ++x) {
         std::uint32_t pixel = 0;
         std::memcpy(&pixel, rgba + 4 * x, sizeof pixel);
@@ -68,6 +60,16 @@ inline void RgbaToColours(const unsigned char* rgba, std::span<Colour> row, Colo
             }
         }
         row[x] = OverBackground(rgba + 4 * x, background);
+    }
+}
+
+// A row of RGBA pixels of an opaque picture as colours, the fourth byte whatever it holds.
+inline void OpaqueToColours(const std::uint8_t* rgba, std::span<Colour> row) {
+    static_assert(std::endian::native == std::endian::little);
+    for (std::size_t x = 0; x < row.size(); ++x) {
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, rgba + 4 * x, sizeof pixel);
+        row[x] = pixel & 0xFFFFFF;
     }
 }
 
