@@ -46,6 +46,15 @@ Image ImageOf(liq_attr* attributes, std::vector<Colour>& rgba, int width, int he
 } // namespace
 
 ColourPalette::ColourPalette(PictureSource& source, int colours) {
+    std::vector<Colour> rgba = Rgba(source);
+    Choose(rgba, source.Width(), source.Height(), colours);
+}
+
+ColourPalette::ColourPalette(std::vector<Colour>& rgba, int width, int height, int colours) {
+    Choose(rgba, width, height, colours);
+}
+
+void ColourPalette::Choose(std::vector<Colour>& rgba, int width, int height, int colours) {
     const Imagequant& liq = LoadImagequant();
     attributes_ = liq.liq_attr_create();
     if (attributes_ == nullptr) {
@@ -55,8 +64,7 @@ ColourPalette::ColourPalette(PictureSource& source, int colours) {
         if (const liq_error error = liq.liq_set_max_colors(attributes_, colours); error != LIQ_OK) {
             Refuse(error);
         }
-        std::vector<Colour> rgba = Rgba(source);
-        const Image image = ImageOf(attributes_, rgba, source.Width(), source.Height());
+        const Image image = ImageOf(attributes_, rgba, width, height);
         if (const liq_error error = liq.liq_image_quantize(image.get(), attributes_, &result_);
             error != LIQ_OK) {
             Refuse(error);
@@ -75,24 +83,27 @@ ColourPalette::~ColourPalette() {
     liq.liq_attr_destroy(attributes_);
 }
 
+// The source is read once, for both the palette and the picture in it: it may be a picture's
+// rows as they are decoded, which come once.
 QuantizedPicture::QuantizedPicture(PictureSource& source, int colours, bool dither)
     : width_(source.Width()), height_(source.Height()) {
     if (width_ > 0 && height_ > 0) {
-        const ColourPalette palette(source, colours);
-        Remap(source, palette, dither);
+        std::vector<Colour> rgba = Rgba(source);
+        const ColourPalette palette(rgba, width_, height_, colours);
+        Remap(rgba, palette, dither);
     }
 }
 
 QuantizedPicture::QuantizedPicture(PictureSource& source, const ColourPalette& palette, bool dither)
     : width_(source.Width()), height_(source.Height()) {
     if (width_ > 0 && height_ > 0) {
-        Remap(source, palette, dither);
+        std::vector<Colour> rgba = Rgba(source);
+        Remap(rgba, palette, dither);
     }
 }
 
-void QuantizedPicture::Remap(PictureSource& source, const ColourPalette& palette, bool dither) {
+void QuantizedPicture::Remap(std::vector<Colour>& rgba, const ColourPalette& palette, bool dither) {
     const Imagequant& liq = LoadImagequant();
-    std::vector<Colour> rgba = Rgba(source);
     const Image image = ImageOf(palette.attributes_, rgba, width_, height_);
     indices_.resize(rgba.size());
     liq.liq_set_dithering_level(palette.result_, dither ? 1.0F : 0.0F);

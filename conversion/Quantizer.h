@@ -24,6 +24,10 @@ public:
 
 private:
     friend class QuantizedPicture;
+    // Of the picture as RGBA, width x height.
+    ColourPalette(std::vector<Colour>& rgba, int width, int height, int colours);
+    void Choose(std::vector<Colour>& rgba, int width, int height, int colours);
+
     liq_attr* attributes_ = nullptr;
     liq_result* result_ = nullptr;
 };
@@ -44,7 +48,7 @@ public:
     void ReadRow(int y, int firstColumn, std::span<Colour> out) override;
 
 private:
-    void Remap(PictureSource& source, const ColourPalette& palette, bool dither);
+    void Remap(std::vector<Colour>& rgba, const ColourPalette& palette, bool dither);
 
     int width_;
     int height_;

@@ -49,6 +49,7 @@ struct Libheif final : LoadedLibrary {
     QUILTOR_LOADED_FUNCTION_AS(heif_image_get_chroma_format, std::uint32_t (*)(const heif_image*));
     QUILTOR_LOADED_FUNCTION(heif_image_get_bits_per_pixel_range);
     QUILTOR_LOADED_FUNCTION(heif_image_has_channel);
+    QUILTOR_LOADED_FUNCTION(heif_image_get_nclx_color_profile);
 };
 
 inline const Libheif& LoadedHeif() {

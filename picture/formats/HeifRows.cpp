@@ -260,7 +260,12 @@ private:
             return false; // libheif's conversion then tells what is wrong
         }
         const std::uint32_t chroma = Heif().heif_image_get_chroma_format(image);
-        const Nclx nclx = NclxOf(handle_.get());
+        // The matrix libheif's own conversion would take: the file's, else the coded stream's.
+        heif_color_profile_nclx* coded = nullptr;
+        const Nclx nclx =
+            Heif().heif_image_get_nclx_color_profile(image, &coded).code == heif_error_Ok
+                ? Nclx(coded, Heif().heif_nclx_color_profile_free)
+                : NclxOf(handle_.get());
         const auto matrix = MatrixOf(nclx.get());
         if (Heif().heif_image_get_colorspace(image) != heif_colorspace_YCbCr ||
             (chroma != heif_chroma_420 && chroma != heif_chroma_422 && chroma != heif_chroma_444) ||

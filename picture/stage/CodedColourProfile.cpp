@@ -2,17 +2,9 @@
 
 #include "picture/stage/LittleCms.h"
 
-#include <algorithm>
-#include <cmath>
-#include <optional>
-#include <vector>
-
 namespace quiltor {
 
-namespace {
-
-// White, red, green and blue of the primaries ITU-T H.273 numbers.
-std::optional<std::array<double, 8>> Primaries(int code) {
+std::optional<std::array<double, 8>> CodedPrimaries(int code) {
     constexpr double kD65[2] = {0.3127, 0.3290};
     constexpr double kC[2] = {0.310, 0.316};
     const auto with = [](const double* white, double rx, double ry, double gx, double gy, double bx,
@@ -47,41 +39,16 @@ std::optional<std::array<double, 8>> Primaries(int code) {
     }
 }
 
+bool HighDynamicRange(int transfer) {
+    return transfer == 16 || transfer == 18;
+}
+
+namespace {
+
 // Little CMS's curve of type 4: (a x + b)^g from d on, c x below.
 cmsToneCurve* Parametric(double g, double a, double b, double c, double d) {
     const cmsFloat64Number parameters[5] = {g, a, b, c, d};
     return Lcms().cmsBuildParametricToneCurve(nullptr, 4, parameters);
-}
-
-// A curve of samples over the signal from 0 to 1.
-template <typename Curve> cmsToneCurve* Sampled(Curve curve) {
-    constexpr int kSamples = 4096;
-    std::vector<cmsFloat32Number> values(kSamples);
-    for (int i = 0; i < kSamples; ++i) {
-        values[static_cast<std::size_t>(i)] = static_cast<cmsFloat32Number>(
-            std::clamp(curve(static_cast<double>(i) / (kSamples - 1)), 0.0, 1.0));
-    }
-    return Lcms().cmsBuildTabulatedToneCurveFloat(nullptr, kSamples, values.data());
-}
-
-// Light from 0 to 1 for a signal from 0 to 1, HDR's as SDR's where white is 203 cd/m2, as
-// Chromium shows an HDR picture on a screen of standard range; brighter than that is clipped.
-constexpr double kSdrWhite = 203.0;
-
-double FromPq(double signal) {
-    constexpr double m1 = 2610.0 / 16384, m2 = 2523.0 / 4096 * 128;
-    constexpr double c1 = 3424.0 / 4096, c2 = 2413.0 / 4096 * 32, c3 = 2392.0 / 4096 * 32;
-    const double p = std::pow(signal, 1 / m2);
-    const double nits = 10000 * std::pow(std::max(p - c1, 0.0) / (c2 - c3 * p), 1 / m1);
-    return nits / kSdrWhite;
-}
-
-double FromHlg(double signal) {
-    constexpr double a = 0.17883277, b = 0.28466892, c = 0.55991073;
-    const double scene =
-        signal <= 0.5 ? signal * signal / 3 : (std::exp((signal - c) / a) + b) / 12;
-    // The system gamma of 1.2 at 1000 cd/m2, as BT.2100 gives it, the picture's white at SDR's.
-    return std::pow(scene, 1.2) * 1000 / kSdrWhite;
 }
 
 cmsToneCurve* Transfer(int code) {
@@ -101,10 +68,6 @@ cmsToneCurve* Transfer(int code) {
         return Parametric(1 / 0.45, 1 / 1.1115, 0.1115 / 1.1115, 1 / 4.0, 0.0913);
     case 8: // linear
         return Lcms().cmsBuildGamma(nullptr, 1.0);
-    case 16: // SMPTE ST 2084, PQ
-        return Sampled(FromPq);
-    case 18: // ARIB STD-B67, HLG
-        return Sampled(FromHlg);
     default:
         return nullptr;
     }
@@ -126,7 +89,7 @@ cmsHPROFILE RgbProfile(const std::array<double, 8>& whiteAndPrimaries, cmsToneCu
 }
 
 cmsHPROFILE CodedColourProfile(const CodedColours& coded) {
-    const auto primaries = Primaries(coded.primaries);
+    const auto primaries = CodedPrimaries(coded.primaries);
     if (!primaries) {
         return nullptr;
     }

@@ -4,8 +4,17 @@
 
 #include <array>
 #include <lcms2.h>
+#include <optional>
 
 namespace quiltor {
+
+// White, red, green and blue (x then y each) of the colour primaries ITU-T H.273 numbers; none
+// for a number it gives no primaries to.
+std::optional<std::array<double, 8>> CodedPrimaries(int code);
+
+// Whether coded transfer characteristics are those of a picture of high dynamic range (PQ, HLG),
+// which Little CMS's curves cannot show as browsers do.
+bool HighDynamicRange(int transfer);
 
 // An RGB profile of white, red, green and blue (x then y each) whose three channels take the
 // curve, which it frees; null where either is missing or Little CMS refuses them.

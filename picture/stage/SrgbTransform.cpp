@@ -139,6 +139,11 @@ std::unique_ptr<SrgbTransform> SrgbTransform::For(Channels channels,
             lcms.cmsCloseProfile(profiles.source);
             profiles.source = nullptr;
         }
+    } else if (channels != Channels::Cmyk && colours.coded &&
+               HighDynamicRange(colours.coded->transfer)) {
+        std::unique_ptr<SrgbTransform> made(new SrgbTransform());
+        made->hdr_ = HdrToSdr::For(*colours.coded);
+        return made->hdr_ ? std::move(made) : nullptr;
     } else if (channels != Channels::Cmyk && colours.coded) {
         profiles.source = CodedColourProfile(*colours.coded);
     } else if (channels != Channels::Cmyk) {
@@ -222,6 +227,10 @@ std::uint8_t FromInk(unsigned ink, unsigned black) {
 } // namespace
 
 void SrgbTransform::Apply(std::uint8_t* pixels, std::size_t count) const {
+    if (hdr_) {
+        hdr_->Apply(pixels, count);
+        return;
+    }
     if (greys_) {
         for (std::size_t i = 0; i < count; ++i) {
             const auto& colour = (*greys_)[pixels[4 * i]];

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "picture/stage/HdrToSdr.h"
 #include "picture/stage/StoredPicture.h"
 
 #include <array>
@@ -16,7 +17,8 @@ public:
     // The transform for pixels of these channels described so, as browsers take the description:
     // a PNG's sRGB chunk over everything; an ICC profile where its colour space is the pixels'
     // (an RGB profile for RGB or grey pixels, a grey one for grey, a CMYK one for CMYK), and
-    // nothing else then; coded primaries and transfer; PNG's gAMA, with its cHRM. Null where the
+    // nothing else then; coded primaries and transfer (of high dynamic range too); PNG's gAMA, with
+    // its cHRM. Null where the
     // colours are sRGB's within a level. CMYK without a CMYK profile is made colours of by each
     // ink's share.
     static std::unique_ptr<SrgbTransform> For(Channels channels, const ColourDescription& colours);
@@ -38,6 +40,7 @@ private:
     bool fromInk_ = false;      // CMYK through transform_, or by each ink's share without
     // A grey profile's: each grey level's colour, red first.
     std::unique_ptr<std::array<std::array<std::uint8_t, 3>, 256>> greys_;
+    std::unique_ptr<HdrToSdr> hdr_; // coded colours of high dynamic range
 };
 
 } // namespace quiltor
