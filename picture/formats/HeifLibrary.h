@@ -35,6 +35,11 @@ struct Libheif final : LoadedLibrary {
     QUILTOR_LOADED_FUNCTION(heif_image_handle_get_raw_color_profile);
     QUILTOR_LOADED_FUNCTION(heif_image_handle_get_nclx_color_profile);
     QUILTOR_LOADED_FUNCTION(heif_nclx_color_profile_free);
+    QUILTOR_LOADED_FUNCTION(heif_nclx_color_profile_alloc);
+    QUILTOR_LOADED_FUNCTION(heif_nclx_color_profile_set_color_primaries);
+    QUILTOR_LOADED_FUNCTION(heif_nclx_color_profile_set_transfer_characteristics);
+    QUILTOR_LOADED_FUNCTION(heif_nclx_color_profile_set_matrix_coefficients);
+    QUILTOR_LOADED_FUNCTION(heif_image_set_nclx_color_profile);
     QUILTOR_LOADED_FUNCTION(heif_decoding_options_alloc);
     QUILTOR_LOADED_FUNCTION(heif_decoding_options_free);
     QUILTOR_LOADED_FUNCTION(heif_decode_image);

@@ -142,6 +142,15 @@ Nclx NclxOf(const heif_image_handle* handle) {
     return {nclx, Heif().heif_nclx_color_profile_free};
 }
 
+CodedColours CodedColoursOf(const heif_color_profile_nclx& nclx) {
+    // As numbers: a file may name what the enumerations do not hold.
+    std::int32_t primaries = 0;
+    std::int32_t transfer = 0;
+    std::memcpy(&primaries, &nclx.color_primaries, sizeof primaries);
+    std::memcpy(&transfer, &nclx.transfer_characteristics, sizeof transfer);
+    return {.primaries = primaries, .transfer = transfer};
+}
+
 struct ReleaseImage {
     void operator()(heif_image* image) const { Heif().heif_image_release(image); }
 };
@@ -186,6 +195,16 @@ public:
         if (Heif().heif_image_get_colorspace(image_.get()) == heif_colorspace_monochrome) {
             header_.channels = Channels::Grey;
         }
+        // A file that describes no colours of its own has its coded stream's.
+        if (header_.colours.icc.empty() && !header_.colours.coded) {
+            heif_color_profile_nclx* coded = nullptr;
+            if (Heif().heif_image_get_nclx_color_profile(image_.get(), &coded).code ==
+                    heif_error_Ok &&
+                coded != nullptr) {
+                header_.colours.coded = CodedColoursOf(*coded);
+                Heif().heif_nclx_color_profile_free(coded);
+            }
+        }
     }
 
     void NextRow(std::span<std::uint8_t> row) override {
@@ -216,11 +235,7 @@ private:
             return;
         }
         if (const Nclx nclx = NclxOf(handle_.get())) {
-            std::int32_t primaries = 0;
-            std::int32_t transfer = 0;
-            std::memcpy(&primaries, &nclx->color_primaries, sizeof primaries);
-            std::memcpy(&transfer, &nclx->transfer_characteristics, sizeof transfer);
-            header_.colours.coded = CodedColours{.primaries = primaries, .transfer = transfer};
+            header_.colours.coded = CodedColoursOf(*nclx);
         }
     }
 

@@ -173,6 +173,27 @@ heif_error PushData(void* decoder, const void* data, std::size_t size) {
     return kOk;
 }
 
+// The colours the stream's own description gives, for a file that gives none of its own.
+void SetCodedColours(const de265_image* picture, heif_image* image) {
+    const Libheif& heif = LoadedHeif();
+    heif_color_profile_nclx* nclx = heif.heif_nclx_color_profile_alloc();
+    if (nclx == nullptr) {
+        return;
+    }
+    // Numbers the description does not know are refused and left unspecified.
+    heif.heif_nclx_color_profile_set_color_primaries(
+        nclx, static_cast<std::uint16_t>(De265().de265_get_image_colour_primaries(picture)));
+    heif.heif_nclx_color_profile_set_transfer_characteristics(
+        nclx,
+        static_cast<std::uint16_t>(De265().de265_get_image_transfer_characteristics(picture)));
+    heif.heif_nclx_color_profile_set_matrix_coefficients(
+        nclx, static_cast<std::uint16_t>(De265().de265_get_image_matrix_coefficients(picture)));
+    nclx->full_range_flag =
+        static_cast<std::uint8_t>(De265().de265_get_image_full_range_flag(picture));
+    heif.heif_image_set_nclx_color_profile(image, nclx);
+    heif.heif_nclx_color_profile_free(nclx);
+}
+
 // The picture's planes copied into a picture of libheif's, with its stream's colour description.
 heif_error ToHeifImage(const de265_image* picture, heif_image** out) {
     const Libheif& heif = LoadedHeif();
@@ -211,6 +232,7 @@ heif_error ToHeifImage(const de265_image* picture, heif_image** out) {
                         from + static_cast<std::ptrdiff_t>(y) * fromStride, rowBytes);
         }
     }
+    SetCodedColours(picture, *out);
     return kOk;
 }
 

@@ -9,10 +9,11 @@
 
 namespace quiltor::test {
 
-// A lossless JPEG XL of the first width x height 8-bit RGBA samples, from the top, in sRGB or in
-// the ICC profile given, with the orientation given (1 to 8, as EXIF's).
+// A lossless JPEG XL of the first width x height 8-bit RGBA samples (RGB samples where it has no
+// alpha), from the top, in sRGB or in the ICC profile given, with the orientation given (1 to 8,
+// as EXIF's). libjxl 0.7's encoder writes no premultiplied alpha.
 inline std::string EncodeJxl(int width, int height, const std::vector<std::uint8_t>& rgba,
-                             int orientation = 1, const std::string& icc = "") {
+                             int orientation = 1, const std::string& icc = "", bool alpha = true) {
     JxlEncoder* encoder = JxlEncoderCreate(nullptr);
     JxlBasicInfo info;
     JxlEncoderInitBasicInfo(&info);
@@ -20,8 +21,8 @@ inline std::string EncodeJxl(int width, int height, const std::vector<std::uint8
     info.ysize = static_cast<std::uint32_t>(height);
     info.bits_per_sample = 8;
     info.num_color_channels = 3;
-    info.num_extra_channels = 1;
-    info.alpha_bits = 8;
+    info.num_extra_channels = alpha ? 1 : 0;
+    info.alpha_bits = alpha ? 8 : 0;
     info.uses_original_profile = JXL_TRUE;
     info.orientation = static_cast<JxlOrientation>(orientation);
     bool made = JxlEncoderSetBasicInfo(encoder, &info) == JXL_ENC_SUCCESS;
@@ -35,10 +36,12 @@ inline std::string EncodeJxl(int width, int height, const std::vector<std::uint8
                                        icc.size()) == JXL_ENC_SUCCESS;
     }
     JxlEncoderFrameSettings* settings = JxlEncoderFrameSettingsCreate(encoder, nullptr);
-    const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    const std::uint32_t channels = alpha ? 4 : 3;
+    const JxlPixelFormat format{channels, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     made = made && JxlEncoderSetFrameLossless(settings, JXL_TRUE) == JXL_ENC_SUCCESS &&
            JxlEncoderAddImageFrame(settings, &format, rgba.data(),
-                                   static_cast<std::size_t>(width * height * 4)) == JXL_ENC_SUCCESS;
+                                   static_cast<std::size_t>(width * height) * channels) ==
+               JXL_ENC_SUCCESS;
     JxlEncoderCloseInput(encoder);
     std::string file(4096, '\0');
     std::size_t used = 0;

@@ -333,71 +333,6 @@ std::string Damaged(std::string bytes) {
     return bytes;
 }
 
-// A camera's EXIF orientation turns the picture as browsers turn it. Six flat grey blocks of 8 x 8
-// pixels, which a greyscale JPEG at quality 100 keeps exactly, stored as A B C over D E F.
-TEST_F(Formats, JpegsAreTurnedAsTheirExifOrientationSays) {
-    constexpr std::uint8_t A = 10, B = 60, C = 110, D = 160, E = 210, F = 250;
-    const std::vector<std::vector<std::uint8_t>> stored = {{A, B, C}, {D, E, F}};
-    const auto pixelsOf = [](const std::vector<std::vector<std::uint8_t>>& blocks) {
-        Rows rows;
-        for (const auto& blockRow : blocks) {
-            for (int y = 0; y < 8; ++y) {
-                std::vector<std::uint32_t> row;
-                for (const std::uint8_t grey : blockRow) {
-                    row.insert(row.end(), 8, grey * 0x010101u);
-                }
-                rows.push_back(row);
-            }
-        }
-        return rows;
-    };
-    std::vector<std::uint8_t> samples;
-    for (const auto& row : pixelsOf(stored)) {
-        for (const std::uint32_t pixel : row) {
-            samples.push_back(static_cast<std::uint8_t>(pixel));
-        }
-    }
-    const std::pair<std::uint16_t, std::vector<std::vector<std::uint8_t>>> cases[] = {
-        {1, {{A, B, C}, {D, E, F}}},   {2, {{C, B, A}, {F, E, D}}},
-        {3, {{F, E, D}, {C, B, A}}},   {4, {{D, E, F}, {A, B, C}}},
-        {5, {{A, D}, {B, E}, {C, F}}}, {6, {{D, A}, {E, B}, {F, C}}},
-        {7, {{F, C}, {E, B}, {D, A}}}, {8, {{C, F}, {B, E}, {A, D}}},
-        {9, {{A, B, C}, {D, E, F}}}, // not an orientation: as stored
-    };
-    for (const auto& [orientation, shown] : cases) {
-        const std::string jpeg = test::EncodeJpeg(24, 16, JCS_GRAYSCALE, 1, samples, 100, false,
-                                                  test::ExifWithOrientation(orientation));
-        const std::string name = "turned" + std::to_string(orientation) + ".jpg";
-        ExpectPageOfPixels(name, jpeg, pixelsOf(shown));
-        // The window shows the same picture.
-        const Picture picture = LoadPicture(Write(name, jpeg));
-        EXPECT_EQ(picture.Width(), 8 * static_cast<int>(shown.front().size())) << name;
-        EXPECT_EQ(picture.Height(), 8 * static_cast<int>(shown.size())) << name;
-    }
-}
-
-// A PNG's eXIf chunk before its pixels turns it as browsers turn it: pixels A B C over D E F.
-TEST_F(Formats, PngsAreTurnedAsTheirExifOrientationSays) {
-    constexpr std::uint32_t A = 0xFF0000, B = 0x00FF00, C = 0x0000FF, D = 0xFFFF00, E = 0x00FFFF,
-                            F = 0xFF00FF;
-    test::PngPicture png{.width = 3, .height = 2};
-    for (const std::uint32_t pixel : {A, B, C, D, E, F}) {
-        png.samples.insert(png.samples.end(), {static_cast<std::uint16_t>(pixel >> 16),
-                                               static_cast<std::uint16_t>(pixel >> 8 & 0xFF),
-                                               static_cast<std::uint16_t>(pixel & 0xFF)});
-    }
-    const std::pair<std::uint16_t, Rows> cases[] = {
-        {3, {{F, E, D}, {C, B, A}}},
-        {6, {{D, A}, {E, B}, {F, C}}},
-        {8, {{C, F}, {B, E}, {A, D}}},
-    };
-    for (const auto& [orientation, shown] : cases) {
-        // The chunk holds the TIFF structure alone, without the "Exif\0\0" of a JPEG's block.
-        png.exif = test::ExifWithOrientation(orientation).substr(6);
-        ExpectPageOfPixels("turned" + std::to_string(orientation) + ".png", png.Encode(), shown);
-    }
-}
-
 // A profile's colours are shown in sRGB as Chromium shows them: the colours below are its
 // screenshot's of the same files. An sRGB profile, or bytes that are no profile, change nothing.
 TEST_F(Formats, ColourProfilesAreAppliedAsBrowsersApplyThem) {
@@ -792,7 +727,7 @@ TEST_F(Formats, ADamagedHeicIsRefusedWhateverTheMemoryHeld) {
 }
 
 // TIFF is read by libtiff whatever its name, from a file or a pipe, turned as its orientation
-// tag says, its profile applied; what libtiff refuses is told with its reason.
+// tag says, its profile applied; what libtiff refuses is told with a reason of our own.
 TEST_F(Formats, TiffIsRead) {
     constexpr std::uint32_t A = 0xC86432, B = 0x2832EB, C = 0x10A020, D = 0xF0F0F0;
     std::vector<std::uint8_t> rgb;
@@ -801,18 +736,9 @@ TEST_F(Formats, TiffIsRead) {
                    {static_cast<std::uint8_t>(pixel >> 16), static_cast<std::uint8_t>(pixel >> 8),
                     static_cast<std::uint8_t>(pixel)});
     }
-    const std::pair<int, Rows> cases[] = {
-        {ORIENTATION_TOPLEFT, {{A, B}, {C, D}}},  {ORIENTATION_TOPRIGHT, {{B, A}, {D, C}}},
-        {ORIENTATION_BOTRIGHT, {{D, C}, {B, A}}}, {ORIENTATION_BOTLEFT, {{C, D}, {A, B}}},
-        {ORIENTATION_LEFTTOP, {{A, C}, {B, D}}},  {ORIENTATION_RIGHTTOP, {{C, A}, {D, B}}},
-        {ORIENTATION_RIGHTBOT, {{D, B}, {C, A}}}, {ORIENTATION_LEFTBOT, {{B, D}, {A, C}}},
-    };
-    for (const auto& [orientation, shown] : cases) {
-        const std::string name = "turned" + std::to_string(orientation) + ".tif";
-        test::WriteTiff((dir_ / name).string(), 2, 2, rgb, orientation);
-        ExpectPageOfPixels(name, Read((dir_ / name).string()), shown);
-    }
-    // A side-swapping orientation swaps the page's sides.
+    test::WriteTiff((dir_ / "square.tif").string(), 2, 2, rgb);
+    ExpectPageOfPixels("square.tif", Read((dir_ / "square.tif").string()), {{A, B}, {C, D}});
+    // A side-swapping orientation swaps the page's sides (every orientation: EveryFormatTest).
     const std::vector<std::uint8_t> ab(rgb.begin(), rgb.begin() + 6);
     test::WriteTiff((dir_ / "wide.tif").string(), 2, 1, ab, ORIENTATION_RIGHTTOP);
     ExpectPageOfPixels("wide.tif", Read((dir_ / "wide.tif").string()), {{A}, {B}});
