@@ -28,7 +28,8 @@ double FromHlg(double signal) {
     return signal <= 0.5 ? signal * signal / 3 : (std::exp((signal - c) / a) + b) / 12;
 }
 
-// Light past the knee rolled off: as Reinhard's curve with a white, from the knee on.
+// Light past the knee rolled off: as Reinhard's curve with a white, from the knee on; 1 at the
+// brightest and above.
 double RolledOff(double light) {
     if (light <= kKnee) {
         return light;
@@ -108,20 +109,14 @@ std::unique_ptr<HdrToSdr> HdrToSdr::For(const CodedColours& coded) {
     made->toSrgb_ = Times(Inverse(ToXyz(*srgb)), toXyz);
     made->luminance_ = {toXyz[3], toXyz[4], toXyz[5]};
     for (std::size_t i = 0; i < made->encoded_.size(); ++i) {
-        const double light = kBrightest * static_cast<double>(i) / (made->encoded_.size() - 1);
-        made->encoded_[i] = ToSrgb(RolledOff(light));
+        made->encoded_[i] = ToSrgb(static_cast<double>(i) / (made->encoded_.size() - 1));
     }
     return made;
 }
 
 std::uint8_t HdrToSdr::Encoded(double light) const {
-    if (light <= 0) {
-        return 0;
-    }
-    const double at = light / kBrightest * static_cast<double>(encoded_.size() - 1);
-    return at >= static_cast<double>(encoded_.size() - 1)
-               ? encoded_.back()
-               : encoded_[static_cast<std::size_t>(std::lround(at))];
+    const double at = std::clamp(light, 0.0, 1.0) * static_cast<double>(encoded_.size() - 1);
+    return encoded_[static_cast<std::size_t>(std::lround(at))];
 }
 
 void HdrToSdr::Apply(std::uint8_t* rgba, std::size_t count) const {
@@ -136,9 +131,16 @@ void HdrToSdr::Apply(std::uint8_t* rgba, std::size_t count) const {
                 channel *= gain;
             }
         }
+        std::array<double, 3> srgb{};
         for (std::size_t c = 0; c < 3; ++c) {
-            p[c] = Encoded(toSrgb_[3 * c] * light[0] + toSrgb_[3 * c + 1] * light[1] +
-                           toSrgb_[3 * c + 2] * light[2]);
+            srgb[c] = std::max(0.0, toSrgb_[3 * c] * light[0] + toSrgb_[3 * c + 1] * light[1] +
+                                        toSrgb_[3 * c + 2] * light[2]);
+        }
+        // Rolled off by the brightest channel, all three alike, so that the hue stays.
+        const double brightest = std::max({srgb[0], srgb[1], srgb[2]});
+        const double scale = brightest > kKnee ? RolledOff(brightest) / brightest : 1.0;
+        for (std::size_t c = 0; c < 3; ++c) {
+            p[c] = Encoded(srgb[c] * scale);
         }
     }
 }

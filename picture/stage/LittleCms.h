@@ -15,6 +15,7 @@ struct LittleCms final : LoadedLibrary {
     QUILTOR_LOADED_FUNCTION(cmsCloseProfile);
     QUILTOR_LOADED_FUNCTION(cmsCreate_sRGBProfile);
     QUILTOR_LOADED_FUNCTION(cmsCreateLab4Profile);
+    QUILTOR_LOADED_FUNCTION(cmsSetProfileVersion);
     // As a number: a profile may name a space the enumeration does not hold.
     QUILTOR_LOADED_FUNCTION_AS(cmsGetColorSpace, cmsUInt32Number (*)(cmsHPROFILE));
     QUILTOR_LOADED_FUNCTION(cmsIsTag);

@@ -64,9 +64,12 @@ bool SpaceFits(cmsUInt32Number space, Channels channels) {
     return false;
 }
 
-// Chromium's colour management matches Little CMS's defaults: perceptual intent, no flags.
+// Chromium's colour management matches Little CMS's perceptual intent. A CMYK profile's tables
+// are evaluated as they are, not sampled into a table of Little CMS's own, whose interpolation
+// moves colours near the edge of sRGB's gamut by a dozen levels from Chromium's.
 cmsHTRANSFORM MakeTransform(cmsHPROFILE source, cmsHPROFILE srgb, cmsUInt32Number input) {
-    return Lcms().cmsCreateTransform(source, input, srgb, TYPE_RGBA_8, INTENT_PERCEPTUAL, 0);
+    const cmsUInt32Number flags = T_COLORSPACE(input) == PT_CMYK ? cmsFLAGS_NOOPTIMIZE : 0;
+    return Lcms().cmsCreateTransform(source, input, srgb, TYPE_RGBA_8, INTENT_PERCEPTUAL, flags);
 }
 
 bool WithinALevel(unsigned a, unsigned b) {
@@ -171,6 +174,10 @@ std::unique_ptr<SrgbTransform> SrgbTransform::FromProfile(Profiles& profiles, Ch
     if (profiles.srgb == nullptr) {
         return nullptr;
     }
+    // Little CMS makes a version 4 profile, and compensates the black point of every perceptual
+    // transform to one, where browsers take the picture's profile as it is: one of version 2
+    // keeps the transform as theirs.
+    lcms.cmsSetProfileVersion(profiles.srgb, 2.1);
     std::unique_ptr<SrgbTransform> made(new SrgbTransform());
     const cmsUInt32Number space = lcms.cmsGetColorSpace(profiles.source);
     if (space == cmsSigGrayData) {

@@ -3,10 +3,11 @@
 EXIF orientations, colour profiles, PNG gamma and primaries, 16 bits, animations, AVIF, HEIC,
 TIFF and JPEG XL.
 
-    PhotoFiles.py FOLDER     prints one line a file: NAME REFERENCE WIDTH HEIGHT
+    PhotoFiles.py FOLDER     prints one line a file: NAME REFERENCE WIDTH HEIGHT MEAN MOST
 
 REFERENCE is "chromium" where the page must show as Chromium shows the file, else "library" (the
-format's own decoder). The profiles are made with Little CMS, the pictures with Pillow,
+format's own decoder); MEAN and MOST bound the difference, levels a channel on average and at
+most. The profiles are made with Little CMS, the pictures with Pillow,
 AVIF and HEIC with ImageMagick's libheif, and JPEG XL with libjxl's cjxl."""
 import ctypes
 import io
@@ -107,13 +108,20 @@ def with_chunks(png, chunks):
     return png[:33] + b"".join(chunks) + png[33:]
 
 
+def with_coded_colours(avif, primaries, transfer):
+    """The file's nclx box made to name other primaries and transfer."""
+    at = avif.index(b"colrnclx") + 8
+    return (avif[:at] + primaries.to_bytes(2, "big") + transfer.to_bytes(2, "big") +
+            avif[at + 4:])
+
+
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     table = []
 
-    def keep(name, reference, size=(WIDTH, HEIGHT)):
-        table.append((name, reference, *size))
+    def keep(name, reference, size=(WIDTH, HEIGHT), mean=1, most=6):
+        table.append((name, reference, *size, mean, most))
 
     picture = photo()
     for orientation in range(1, 9):
@@ -134,6 +142,17 @@ def main():
         picture.save(os.path.join(folder, f"{profile}.webp"), lossless=True, icc_profile=icc)
         for kind in ("jpg", "png", "webp"):
             keep(f"{profile}.{kind}", "chromium")
+    # A profile of the wrong kind, grey on colour, is left out.
+    picture.save(os.path.join(folder, "grey-profile-on-colour.jpg"), quality=95, subsampling=0,
+                 icc_profile=GREY_PROFILES["linear"])
+    keep("grey-profile-on-colour.jpg", "chromium")
+    # CMYK as Adobe's programs store it, with a CMYK profile (ghostscript's, from libgs-common).
+    with open("/usr/share/color/icc/ghostscript/default_cmyk.icc", "rb") as cmyk:
+        picture.convert("CMYK").save(os.path.join(folder, "cmyk.jpg"), quality=95,
+                                     icc_profile=cmyk.read())
+    # Little CMS's pipeline and Chromium's clip colours past sRGB's edge a little apart, and
+    # near 0 sRGB's curve makes a level of difference in light a dozen in the page.
+    keep("cmyk.jpg", "chromium", mean=2, most=14)
     grey = picture.convert("L")
     for profile, icc in GREY_PROFILES.items():
         grey.save(os.path.join(folder, f"grey-{profile}.jpg"), quality=95, icc_profile=icc)
@@ -178,6 +197,17 @@ def main():
         subprocess.run(["convert", source, "-quality", "95", os.path.join(folder, name)],
                        check=True)
         keep(name, reference)
+    # Coded primaries and transfer in AVIF's nclx box: Display P3, and BT.2020 with PQ, a picture
+    # of high dynamic range.
+    with open(os.path.join(folder, "photo.avif"), "rb") as avif:
+        coded = avif.read()
+    # Display P3's greens reach past sRGB's, where a level's difference in decoding becomes a
+    # dozen near 0; Chromium's tone mapping of PQ is only approached.
+    for name, primaries, transfer, mean, most in (("p3-coded.avif", 12, 13, 1, 12),
+                                                  ("pq-coded.avif", 9, 16, 4, 40)):
+        with open(os.path.join(folder, name), "wb") as out:
+            out.write(with_coded_colours(coded, primaries, transfer))
+        keep(name, "chromium", mean=mean, most=most)
     # TIFF, which Chromium does not show either, as a scanner writes it.
     subprocess.run(["convert", source, "-compress", "lzw", os.path.join(folder, "scan.tif")],
                    check=True)
@@ -197,8 +227,8 @@ def main():
         keep(name, "chromium", (HEIGHT, WIDTH) if "orientation-6" in name else (WIDTH, HEIGHT))
     os.remove(source)
 
-    for name, reference, width, height in table:
-        print(name, reference, width, height)
+    for row in table:
+        print(*row)
 
 
 if __name__ == "__main__":

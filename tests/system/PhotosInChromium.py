@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Each photo file's page for today against the file itself as Chromium shows it (an <img> at its
 natural size), or against the format's own decoder where Chromium shows no such format: at most
-1 level apart on average and 6 at most, in every channel. HEIC and TIFF, which Chromium does not
+1 level apart on average and 6 at most, in every channel, unless the table gives other bounds. HEIC and TIFF, which Chromium does not
 show, are held to their libraries' own tools: heif-convert, and ImageMagick through libtiff.
 
     PhotosInChromium.py FOLDER CONVERTER CHROMIUM     (after PhotoFiles.py FOLDER > FOLDER/table)
@@ -56,8 +56,8 @@ def main():
     rows = []
     with open(os.path.join(folder, "table")) as table:
         for line in table:
-            name, reference, width, height = line.split()
-            rows.append((name, reference, int(width), int(height)))
+            name, reference, width, height, mean, most = line.split()
+            rows.append((name, reference, int(width), int(height), float(mean), int(most)))
     for name, *_ in rows:
         subprocess.run([converter, os.path.join(folder, name), "-o",
                         os.path.join(folder, name + ".html")], check=True)
@@ -68,7 +68,7 @@ def main():
         lambda row: f"<iframe src='{row[0]}.html' width={row[2]} height={row[3]} "
                     "frameborder=0 scrolling=no style='display:block'></iframe>"), rows)
     failures = 0
-    for index, (name, reference, width, height) in enumerate(rows):
+    for index, (name, reference, width, height, bound, bound_most) in enumerate(rows):
         left, top = place(index)
         box = (left, top, left + width, top + height)
         page = pages.crop(box)
@@ -84,7 +84,7 @@ def main():
         difference = ImageChops.difference(page, shown)
         mean = max(ImageStat.Stat(difference).mean)
         most = max(high for _, high in difference.getextrema())
-        verdict = "ok" if mean <= 1 and most <= 6 else "DIFFERS"
+        verdict = "ok" if mean <= bound and most <= bound_most else "DIFFERS"
         print(f"{name:28} {reference:8} mean {mean:5.2f} max {most:3} {verdict}")
         failures += verdict != "ok"
     sys.exit(1 if failures else 0)

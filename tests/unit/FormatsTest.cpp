@@ -432,8 +432,8 @@ TEST_F(Formats, ColourProfilesAreAppliedAsBrowsersApplyThem) {
     }
 
     // A CMYK JPEG with a CMYK profile (ghostscript's, from Debian's libgs-common) is made colours
-    // of by the profile: the colours are Little CMS's through Pillow. Stored inverted, as
-    // Adobe's programs store CMYK.
+    // of by the profile, its tables as they are, as Chromium does: it shows #BF9258 and #00AFEF,
+    // within 5 levels of these. Stored inverted, as Adobe's programs store CMYK.
     std::ifstream profileFile("/usr/share/color/icc/ghostscript/default_cmyk.icc",
                               std::ios::binary);
     const std::string cmykProfile((std::istreambuf_iterator<char>(profileFile)),
@@ -451,8 +451,8 @@ TEST_F(Formats, ColourProfilesAreAppliedAsBrowsersApplyThem) {
     }
     Rows fromInk(8);
     for (auto& row : fromInk) {
-        row.insert(row.end(), 8, 0xBD904Du);
-        row.insert(row.end(), 8, 0x00AFEFu);
+        row.insert(row.end(), 8, 0xBE9253u);
+        row.insert(row.end(), 8, 0x00B0F0u);
     }
     ExpectPageOfPixels("cmyk.jpg",
                        test::EncodeJpeg(16, 8, JCS_CMYK, 4, inks, 100, false, "", cmykProfile),
