@@ -60,7 +60,17 @@ PixelBuffer DecodeBitmap(ByteSource& source, BmpHeader header, std::uint64_t max
     if (pixels.Width() == 0 || pixels.Height() == 0) {
         return pixels;
     }
-    if (header.compression == BmpHeader::kRle8 || header.compression == BmpHeader::kRle4) {
+    const bool rle =
+        header.compression == BmpHeader::kRle8 || header.compression == BmpHeader::kRle4;
+    // A run of RLE takes two bytes for at most 255 pixels.
+    const std::uint64_t fillable = rle ? available * 128
+                                       : available / std::max<std::uint64_t>(header.Stride(), 1) *
+                                             static_cast<std::uint64_t>(pixels.Width());
+    if (fillable >= static_cast<std::uint64_t>(pixels.Width()) *
+                        static_cast<std::uint64_t>(pixels.Height()) / 2) {
+        pixels.WillBeFilled();
+    }
+    if (rle) {
         DecodeBmpRle(data, pixels, header.compression == BmpHeader::kRle4);
     } else {
         DecodeRows(data, available, header, pixels);

@@ -12,8 +12,9 @@ namespace quiltor {
 
 namespace {
 
-// Pictures from this size on get their own mapping in huge pages where the system offers them:
-// a 12-megapixel picture then costs a few dozen page faults instead of thousands.
+// Pictures from this size on get their own mapping, in huge pages where the system offers them
+// and the picture will be filled: a 12-megapixel picture then costs a few dozen page faults
+// instead of thousands.
 constexpr std::size_t kMapFrom = std::size_t{2} << 20;
 
 [[noreturn]] void CannotCreate(int code) {
@@ -41,7 +42,6 @@ PixelBuffer::PixelBuffer(int width, int height, bool indexed)
         if (memory == MAP_FAILED) {
             CannotCreate(errno);
         }
-        ::madvise(memory, mapped, MADV_HUGEPAGE);
         data_ = std::unique_ptr<std::byte, detail::ReleasePixels>(static_cast<std::byte*>(memory),
                                                                   detail::ReleasePixels{mapped});
     } else if (bytes > 0) {
@@ -49,6 +49,13 @@ PixelBuffer::PixelBuffer(int width, int height, bool indexed)
         if (!data_) {
             CannotCreate(ENOMEM);
         }
+    }
+}
+
+void PixelBuffer::WillBeFilled() {
+    const std::size_t mapped = data_.get_deleter().mappedBytes;
+    if (mapped != 0) {
+        ::madvise(data_.get(), mapped, MADV_HUGEPAGE);
     }
 }
 

@@ -32,6 +32,11 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
 
+    // Tells that every pixel will be set, before any is: a large picture's memory is then taken in
+    // huge pages. One whose file holds little must not: reading a few of its pixels here and
+    // there, as a thumbnail does, would take a huge page for each.
+    void WillBeFilled();
+
     // The colours of row y into out, which holds Width() elements.
     void ReadRow(int y, std::span<Colour> out) const { ReadRow(y, 0, out); }
     // The colours of out.size() pixels of row y from column firstColumn on.

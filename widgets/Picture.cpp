@@ -85,14 +85,23 @@ QImage Picture::DisplayPart(const QRect& part) const {
     return image;
 }
 
+namespace {
+
+// A picture's size scaled down to fit box, never up, no side below one pixel.
+QSize FittedSize(const QSize& picture, const QSize& box) {
+    if (picture.width() > box.width() || picture.height() > box.height()) {
+        return picture.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    }
+    return picture;
+}
+
+} // namespace
+
 QImage Picture::Thumbnail(const QSize& box) const {
     if (width_ == 0 || height_ == 0) {
         return {};
     }
-    QSize size(width_, height_);
-    if (size.width() > box.width() || size.height() > box.height()) {
-        size = size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    }
+    const QSize size = FittedSize(QSize(width_, height_), box);
     if (kind_ != PictureKind::Bitmap) {
         return DisplayPart(QRect(0, 0, width_, height_))
             .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
@@ -122,6 +131,7 @@ Picture LoadDecodedPicture(const PictureFormatEntry& format, ByteSource& source)
     SourceInput input(source);
     const auto rows = OpenDecodedRows(format, input, kUnderTransparent, kMaxBitmapPixels);
     PixelBuffer pixels(rows->Width(), rows->Height(), false);
+    pixels.WillBeFilled();
     for (int y = 0; y < pixels.Height(); ++y) {
         const std::span<const Colour> row = rows->NextRow();
         std::copy(row.begin(), row.end(), pixels.ColourRow(y));
@@ -150,6 +160,34 @@ Picture LoadPicture(const std::string& path) {
 
 Picture LoadPicture(const std::string& path, ByteSource& source) {
     return LoadPictureOfFormat(FormatOf(FormatRule::Extension, path, source), source);
+}
+
+PictureThumbnail LoadThumbnail(const std::string& path, ByteSource& source, const QSize& box) {
+    const PictureFormatEntry& format = FormatOf(FormatRule::Extension, path, source);
+    if (format.read == nullptr) {
+        const Picture picture = LoadPictureOfFormat(format, source);
+        return {picture.Thumbnail(box), QSize(picture.Width(), picture.Height())};
+    }
+    SourceInput input(source);
+    const auto rows = OpenDecodedRows(format, input, kUnderTransparent, kMaxBitmapPixels);
+    const QSize size(rows->Width(), rows->Height());
+    if (size.isEmpty()) {
+        return {QImage(), size};
+    }
+    const QSize fitted = FittedSize(size, box);
+    QImage thumbnail(fitted, QImage::Format_RGB32);
+    for (int y = 0, shown = 0; y < size.height() && shown < fitted.height(); ++y) {
+        const std::span<const Colour> row = rows->NextRow();
+        if (static_cast<int>(std::int64_t{shown} * size.height() / fitted.height()) != y) {
+            continue;
+        }
+        auto* line = reinterpret_cast<QRgb*>(thumbnail.scanLine(shown++));
+        for (int x = 0; x < fitted.width(); ++x) {
+            line[x] = ToQRgb(
+                row[static_cast<std::size_t>(std::int64_t{x} * size.width() / fitted.width())]);
+        }
+    }
+    return {thumbnail, size};
 }
 
 } // namespace quiltor

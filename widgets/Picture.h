@@ -51,4 +51,13 @@ Picture LoadPicture(const std::string& path);
 // The same with the bytes taken from source; path still decides the kind.
 Picture LoadPicture(const std::string& path, ByteSource& source);
 
+// A picture's size and its thumbnail, scaled down to fit box (never up), for a preview: a
+// picture of a format read through a library is sampled as its rows are decoded, never held
+// whole. Raises as LoadPicture does.
+struct PictureThumbnail {
+    QImage thumbnail;
+    QSize size;
+};
+PictureThumbnail LoadThumbnail(const std::string& path, ByteSource& source, const QSize& box);
+
 } // namespace quiltor

@@ -84,9 +84,9 @@ void PicturePreview::ShowFile(const QString& path) {
             QSize size;
             try {
                 OvertakableSource source(file, newest_, request);
-                const Picture picture = LoadPicture(file, source);
-                thumbnail = picture.Thumbnail(side);
-                size = QSize(picture.Width(), picture.Height());
+                const PictureThumbnail loaded = LoadThumbnail(file, source, side);
+                thumbnail = loaded.thumbnail;
+                size = loaded.size;
             } catch (const OvertakableSource::Overtaken&) {
                 return;
             } catch (...) {

@@ -18,9 +18,6 @@ struct LittleCms final : LoadedLibrary {
     QUILTOR_LOADED_FUNCTION(cmsSetProfileVersion);
     // As a number: a profile may name a space the enumeration does not hold.
     QUILTOR_LOADED_FUNCTION_AS(cmsGetColorSpace, cmsUInt32Number (*)(cmsHPROFILE));
-    QUILTOR_LOADED_FUNCTION(cmsIsTag);
-    QUILTOR_LOADED_FUNCTION(cmsReadTag);
-    QUILTOR_LOADED_FUNCTION(cmsPipelineStageCount);
     QUILTOR_LOADED_FUNCTION(cmsCreateTransform);
     QUILTOR_LOADED_FUNCTION(cmsDeleteTransform);
     QUILTOR_LOADED_FUNCTION(cmsDoTransform);

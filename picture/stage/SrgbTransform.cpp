@@ -4,6 +4,8 @@
 #include "picture/stage/LittleCms.h"
 
 #include <cmath>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace quiltor {
@@ -31,18 +33,34 @@ constexpr double kSrgbGamma = 0.45455;
 // profile's few (curves, a matrix, a table, curves) are far fewer. A profile that claims more,
 // each a pass over every pixel, is ignored, as browsers, which read none of those stages' tags,
 // ignore what it adds.
-constexpr cmsUInt32Number kMostStages = 32;
+constexpr std::uint32_t kMostStages = 32;
 
-bool MakesTooMuchWork(cmsHPROFILE profile) {
-    const LittleCms& lcms = Lcms();
-    for (const cmsTagSignature tag :
-         {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigDToB0Tag, cmsSigDToB1Tag,
-          cmsSigDToB2Tag, cmsSigDToB3Tag}) {
-        if (!lcms.cmsIsTag(profile, tag)) {
-            continue;
+std::uint32_t BigEndian32(std::span<const char> bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    }
+    return value;
+}
+
+// Whether one of the profile's tags of processing elements (the type of the DToBx tags, which
+// Little CMS reads in a time that grows with the square of their count) has more than it allows,
+// read from the profile's own tag table before Little CMS reads anything.
+bool MakesTooMuchWork(std::span<const char> icc) {
+    constexpr std::size_t kTagTable = 128;
+    if (icc.size() < kTagTable + 4) {
+        return false;
+    }
+    const std::uint32_t tags = BigEndian32(icc, kTagTable);
+    for (std::uint64_t tag = 0; tag < tags; ++tag) {
+        const std::uint64_t entry = kTagTable + 4 + 12 * tag;
+        if (entry + 12 > icc.size()) {
+            return false;
         }
-        const auto* pipeline = static_cast<const cmsPipeline*>(lcms.cmsReadTag(profile, tag));
-        if (pipeline != nullptr && lcms.cmsPipelineStageCount(pipeline) > kMostStages) {
+        const std::uint64_t at = BigEndian32(icc, static_cast<std::size_t>(entry) + 4);
+        if (at + 12 <= icc.size() &&
+            std::string_view(icc.data() + at, 4) == std::string_view("mpet") &&
+            BigEndian32(icc, static_cast<std::size_t>(at) + 12) > kMostStages) {
             return true;
         }
     }
@@ -132,13 +150,14 @@ std::unique_ptr<SrgbTransform> SrgbTransform::For(Channels channels,
     if (channels == Channels::Lab) {
         profiles.source = lcms.cmsCreateLab4Profile(nullptr);
     } else if (!colours.icc.empty()) {
-        profiles.source = lcms.cmsOpenProfileFromMem(
-            colours.icc.data(), static_cast<cmsUInt32Number>(colours.icc.size()));
+        if (!MakesTooMuchWork(colours.icc)) {
+            profiles.source = lcms.cmsOpenProfileFromMem(
+                colours.icc.data(), static_cast<cmsUInt32Number>(colours.icc.size()));
+        }
         // A profile that does not fit the pixels, or cannot be read, is left out, as browsers
         // leave it: the colours are then taken as sRGB's.
         if (profiles.source != nullptr &&
-            (!SpaceFits(lcms.cmsGetColorSpace(profiles.source), channels) ||
-             MakesTooMuchWork(profiles.source))) {
+            !SpaceFits(lcms.cmsGetColorSpace(profiles.source), channels)) {
             lcms.cmsCloseProfile(profiles.source);
             profiles.source = nullptr;
         }

@@ -635,6 +635,11 @@ std::pair<long, std::string> PeakAndErrors(const std::string& picture, const std
     return {usage.ru_maxrss, text};
 }
 
+// A file of fuzz/regressions, by its path there.
+std::string Regression(const std::string& path) {
+    return QUILTOR_SOURCE_DIR "/fuzz/regressions/" + path;
+}
+
 // A big-endian 32-bit number, as PNG and JPEG lengths are written.
 std::string Be32(std::uint32_t value) {
     return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
@@ -807,8 +812,10 @@ TEST_F(Formats, FormatsNotReadAreRefusedByName) {
 }
 
 TEST_F(Formats, EveryInputIsBoundedByWhatItsPictureDeclares) {
-    // Each refused or read within 64 MiB, however much input follows; the large versions of
-    // these are measured by bench/input-attacks.
+    // Each refused or read within 64 MiB and seconds, however much input follows; these are
+    // measured by bench/input-attacks.
+    test::WriteTiff((dir_ / "small.tif").string(), 4, 4, std::vector<std::uint8_t>(48, 200));
+    const std::string smallTiff = Read((dir_ / "small.tif").string());
     const std::string png = Png(PNG_COLOR_TYPE_RGB, 8).Encode();
     const std::string webp = test::EncodeWebpLossless(4, 4, std::vector<std::uint8_t>(64, 200));
     std::string claim = "RIFF" + std::string("\x16\0\0\0", 4) + "WEBPVP8X" +
@@ -841,9 +848,27 @@ TEST_F(Formats, EveryInputIsBoundedByWhatItsPictureDeclares) {
          {animation, std::string(1, '\0')},
          "-: WebP image is not valid (more data than a picture of 2 x 2 pixels can need)\n"},
         {"scans.jpg", {RepeatedScans(501), ""}, "JPEG image is not valid (more than 500 scans)\n"},
+        // A picture that needs seeking or holding, followed by endless zeros: read no further
+        // than it needs.
+        {"-", {smallTiff, std::string(1, '\0')}, ""},
+        {"-",
+         {test::EncodeJxl(4, 4, std::vector<std::uint8_t>(64, 200)), std::string(1, '\0')},
+         ""},
+        // Files that claim far more work than they hold (tests/support/MakeAttackFiles.py).
+        {Regression("heic/grid-larger-than-its-header.heic"),
+         {},
+         "HEIC image is not valid (its picture is larger than its header says)\n"},
+        {Regression("tiff/one-strip-claims-16384-squared.tif"),
+         {},
+         "TIFF image is not valid (its picture lies past the end of the file)\n"},
+        {Regression("jxl/1200-layers-make-the-first-frame.jxl"),
+         {},
+         "JPEG XL image is not valid (more than 64 layers make its first frame)\n"},
+        {Regression("png/profile-of-20000-stages.png"), {}, ""},
     };
     for (const auto& [name, input, message] : cases) {
-        const std::string picture = name == "-" ? name : Write(name, input.start);
+        const std::string picture =
+            name == "-" || name.starts_with("/") ? name : Write(name, input.start);
         const auto [peak, errors] = PeakAndErrors(picture, (dir_ / "errors").string(), input);
         EXPECT_EQ(errors, name == "-"       ? message
                           : message.empty() ? ""
