@@ -2,6 +2,7 @@
  * given as its indices and coloured here, so that a transparency table longer than the palette,
  * which libpng drops whole, keeps the entries the palette has, as browsers keep them. */
 #include "picture/formats/FormatReaders.h"
+#include "picture/formats/PngChunks.h"
 
 #include <png.h>
 #include <stdio.h>
@@ -20,13 +21,14 @@ struct quiltor_png {
     unsigned char* indices;        /* a row of a palette picture, before it is coloured */
     int palette;                   /* whether rows come as indices */
     unsigned char colours[256][4]; /* a palette picture's entries as RGBA */
-    /* The signature and the header chunk, read first to learn the colour type, then given to
-     * libpng before the rest of the input. */
-    unsigned char start[33];
-    size_t start_given;
-    png_uint_32 width;
+    /* The chunks as libpng is given them: an animation's first frame where its default image is
+     * not part of it, placed on the canvas. */
+    quiltor_png_chunks chunks;
+    unsigned char* frame_row; /* such a frame's row, before it is placed */
+    png_uint_32 width;        /* as libpng decodes the picture */
     png_uint_32 height;
     png_uint_32 next_row;
+    uint32_t canvas_row; /* the next row of the canvas a frame is placed on */
     size_t row_bytes;
     unsigned char* exif; /* "Exif\0\0" and the eXIf chunk, as a JPEG's APP1 holds it */
     size_t exif_size;
@@ -35,6 +37,8 @@ struct quiltor_png {
     int colour_type;  /* the header's */
     int transparency; /* a tRNS chunk */
 };
+
+static int placed(const struct quiltor_png* reader);
 
 static void on_error(png_structp png, png_const_charp message) {
     struct quiltor_png* reader = png_get_error_ptr(png);
@@ -50,12 +54,8 @@ static void on_warning(png_structp png, png_const_charp message) {
 
 static void read_input(png_structp png, png_bytep data, size_t length) {
     struct quiltor_png* reader = png_get_io_ptr(png);
-    while (length > 0 && reader->start_given < sizeof reader->start) {
-        *data++ = reader->start[reader->start_given++];
-        --length;
-    }
     while (length > 0) {
-        const size_t got = reader->input.read(reader->input.context, data, length);
+        const size_t got = quiltor_png_chunks_read(&reader->chunks, data, length);
         if (got == QUILTOR_INPUT_FAILED) {
             png_error(png, "Read Error");
         }
@@ -67,27 +67,9 @@ static void read_input(png_structp png, png_bytep data, size_t length) {
     }
 }
 
-/* The start of the file, for its colour type; a file shorter than that fails in libpng. */
-static void read_start(struct quiltor_png* reader) {
-    size_t got = 0;
-    while (got < sizeof reader->start) {
-        const size_t more = reader->input.read(reader->input.context, reader->start + got,
-                                               sizeof reader->start - got);
-        if (more == 0 || more == QUILTOR_INPUT_FAILED) {
-            break;
-        }
-        got += more;
-    }
-    if (got < sizeof reader->start) {
-        /* What there was, then libpng's own complaint at the end. */
-        memmove(reader->start + sizeof reader->start - got, reader->start, got);
-        reader->start_given = sizeof reader->start - got;
-    }
-}
-
 /* Byte 25 of the file is the header's colour type. */
 static int is_palette(const struct quiltor_png* reader) {
-    return reader->start_given == 0 && reader->start[25] == PNG_COLOR_TYPE_PALETTE;
+    return reader->chunks.start_size > 25 && reader->chunks.start[25] == PNG_COLOR_TYPE_PALETTE;
 }
 
 /* The palette's entries with the transparency table's, kept by libpng as an unknown chunk; an
@@ -196,7 +178,7 @@ static int read_header(struct quiltor_png* reader) {
     static const png_byte exif[] = {'e', 'X', 'I', 'f', '\0'};
     png_set_keep_unknown_chunks(reader->png, PNG_HANDLE_CHUNK_ALWAYS, exif, 1);
     png_set_chunk_malloc_max(reader->png, QUILTOR_PNG_CHUNK_LIMIT);
-    read_start(reader);
+    quiltor_png_chunks_start(&reader->chunks, reader->input);
     reader->palette = is_palette(reader);
     if (reader->palette) {
         static const png_byte transparency[] = {'t', 'R', 'N', 'S', '\0'};
@@ -252,8 +234,8 @@ quiltor_png* quiltor_png_open(quiltor_input input, uint32_t* width, uint32_t* he
         quiltor_png_close(reader);
         return NULL;
     }
-    *width = reader->width;
-    *height = reader->height;
+    *width = placed(reader) ? reader->chunks.canvas_width : reader->width;
+    *height = placed(reader) ? reader->chunks.canvas_height : reader->height;
     return reader;
 }
 
@@ -281,8 +263,8 @@ static void colour_row(const struct quiltor_png* reader, const unsigned char* in
     }
 }
 
-int quiltor_png_row(quiltor_png* reader, unsigned char* rgba, char* reason) {
-    reader->reason = reason;
+/* The picture's next row as libpng decodes it, RGBA. */
+static int picture_row(quiltor_png* reader, unsigned char* rgba, char* reason) {
     if (reader->next_row >= reader->height) {
         snprintf(reason, QUILTOR_REASON_SIZE, "no more rows");
         return 0;
@@ -314,6 +296,39 @@ int quiltor_png_row(quiltor_png* reader, unsigned char* rgba, char* reason) {
     return 1;
 }
 
+/* Whether the picture is a frame smaller than the canvas it is placed on. */
+static int placed(const struct quiltor_png* reader) {
+    return reader->chunks.frame && (reader->chunks.frame_width != reader->chunks.canvas_width ||
+                                    reader->chunks.frame_height != reader->chunks.canvas_height);
+}
+
+int quiltor_png_row(quiltor_png* reader, unsigned char* rgba, char* reason) {
+    reader->reason = reason;
+    if (!placed(reader)) {
+        return picture_row(reader, rgba, reason);
+    }
+    /* The canvas's row: transparent where the frame does not cover it. */
+    const quiltor_png_chunks* chunks = &reader->chunks;
+    const uint32_t y = reader->canvas_row++;
+    memset(rgba, 0, (size_t)chunks->canvas_width * 4);
+    if (y < chunks->frame_top || y - chunks->frame_top >= chunks->frame_height) {
+        return 1;
+    }
+    if (reader->frame_row == NULL) {
+        reader->frame_row = malloc((size_t)chunks->frame_width * 4 + 1);
+        if (reader->frame_row == NULL) {
+            snprintf(reason, QUILTOR_REASON_SIZE, "out of memory");
+            return 0;
+        }
+    }
+    if (!picture_row(reader, reader->frame_row, reason)) {
+        return 0;
+    }
+    memcpy(rgba + (size_t)chunks->frame_left * 4, reader->frame_row,
+           (size_t)chunks->frame_width * 4);
+    return 1;
+}
+
 size_t quiltor_png_exif(const quiltor_png* reader, const unsigned char** data) {
     *data = reader->exif;
     return reader->exif_size;
@@ -336,7 +351,8 @@ int quiltor_png_is_grey(const quiltor_png* reader) {
 }
 
 int quiltor_png_has_alpha(const quiltor_png* reader) {
-    return (reader->colour_type & PNG_COLOR_MASK_ALPHA) != 0 || reader->transparency;
+    return (reader->colour_type & PNG_COLOR_MASK_ALPHA) != 0 || reader->transparency ||
+           placed(reader);
 }
 
 size_t quiltor_png_icc(const quiltor_png* reader, const unsigned char** data) {
@@ -354,5 +370,7 @@ void quiltor_png_close(quiltor_png* reader) {
     free(reader->indices);
     free(reader->exif);
     free(reader->icc);
+    free(reader->frame_row);
+    quiltor_png_chunks_free(&reader->chunks);
     free(reader);
 }

@@ -951,6 +951,59 @@ std::string WithChunk(const std::string& png, const std::string& type, const std
     return out;
 }
 
+// A PNG chunk: its data's length, its type, its data and their checksum.
+std::string PngChunk(const std::string& type, const std::string& data) {
+    const std::string body = type + data;
+    return Be32(static_cast<std::uint32_t>(data.size())) + body +
+           Be32(static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                 static_cast<uInt>(body.size()))));
+}
+
+// Rows of RGBA pixels as a PNG's compressed data, each row after its filter byte.
+std::string PngData(const std::vector<std::string>& rows) {
+    std::string raw;
+    for (const std::string& row : rows) {
+        raw += '\0' + row;
+    }
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+              reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 9);
+    packed.resize(size);
+    return packed;
+}
+
+// An animated PNG whose default image is not part of its animation shows the animation's first
+// frame, as browsers show it, placed on the canvas where its control chunk puts it; one whose
+// default image is its first frame shows that.
+TEST_F(Formats, AnAnimatedPngShowsTheFirstFrameOfItsAnimation) {
+    const std::string red = std::string("\xFF\0\0\xFF", 4);
+    const std::string blue = std::string("\0\0\xFF\xFF", 4);
+    const std::string none(4, '\0');
+    const std::string header =
+        "\x89PNG\r\n\x1a\n" +
+        PngChunk("IHDR", Be32(4) + Be32(2) + std::string("\x08\x06\0\0\0", 5)) +
+        PngChunk("acTL", Be32(1) + Be32(0));
+    const std::string defaultImage =
+        PngChunk("IDAT", PngData({red + red + red + red, red + red + red + red}));
+    // A frame of 2 x 1 at column 1, row 1; dispose and blend ops none and source.
+    const std::string control = PngChunk("fcTL", Be32(0) + Be32(2) + Be32(1) + Be32(1) + Be32(1) +
+                                                     std::string("\0\x01\0\x64\0\0", 6));
+    const std::string frame = PngChunk("fdAT", Be32(1) + PngData({blue + blue}));
+    const std::string end = PngChunk("IEND", "");
+    constexpr std::uint32_t R = 0xFF0000, B = 0x0000FF, W = 0xFFFFFF;
+    ExpectPageOfPixels("first-frame.png", header + defaultImage + control + frame + end,
+                       {{W, W, W, W}, {W, B, B, W}});
+    // The default image as the first frame: its control chunk before it.
+    const std::string whole = PngChunk("fcTL", Be32(0) + Be32(4) + Be32(2) + Be32(0) + Be32(0) +
+                                                   std::string("\0\x01\0\x64\0\0", 6));
+    ExpectPageOfPixels("default-first.png", header + whole + defaultImage + end,
+                       {{R, R, R, R}, {R, R, R, R}});
+    // A first frame without its data: the default image.
+    ExpectPageOfPixels("no-frame-data.png", header + defaultImage + control + end,
+                       {{R, R, R, R}, {R, R, R, R}});
+}
+
 TEST_F(Formats, OddTablesAndScreensShowAsBrowsersShowThem) {
     // A transparency table longer than the palette keeps the palette's entries.
     test::PngPicture png = Png(PNG_COLOR_TYPE_PALETTE, 2);
