@@ -760,6 +760,45 @@ TEST_F(Formats, TiffIsRead) {
     EXPECT_EQ(told.rfind(cut + ": TIFF image is not valid (", 0), 0u) << told;
 }
 
+// A TIFF in CIE L*a*b* shows the colours Little CMS makes of them through Pillow (ImageCms, D50 to
+// sRGB); a palette TIFF with alpha has its colours over white, as Pillow and ImageMagick show it.
+TEST_F(Formats, TiffInLabAndWithAPaletteAndAlphaShowAsOtherToolsShowThem) {
+    TIFF* lab = TIFFOpen((dir_ / "lab.tif").string().c_str(), "w");
+    TIFFSetField(lab, TIFFTAG_IMAGEWIDTH, 4u);
+    TIFFSetField(lab, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField(lab, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(lab, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(lab, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CIELAB);
+    TIFFSetField(lab, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(lab, TIFFTAG_ROWSPERSTRIP, 1);
+    // L* 0 to 255 for 0 to 100; a* and b* signed.
+    std::uint8_t samples[] = {255, 0, 0, 136, 80, 67, 128, 0, 0, 60, 0xE4, 32};
+    TIFFWriteScanline(lab, samples, 0, 0);
+    TIFFClose(lab);
+    ExpectPageOfPixels("lab.tif", Read((dir_ / "lab.tif").string()),
+                       {{0xFEFFFE, 0xFA030B, 0x777777, 0x0F4201}});
+
+    TIFF* palette = TIFFOpen((dir_ / "palette.tif").string().c_str(), "w");
+    TIFFSetField(palette, TIFFTAG_IMAGEWIDTH, 4u);
+    TIFFSetField(palette, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField(palette, TIFFTAG_SAMPLESPERPIXEL, 2);
+    TIFFSetField(palette, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(palette, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    TIFFSetField(palette, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    const std::uint16_t unassociated[] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(palette, TIFFTAG_EXTRASAMPLES, 1, unassociated);
+    std::vector<std::uint16_t> red(256), green(256), blue(256);
+    red[0] = 0xFFFF;  // red
+    blue[1] = 0xFFFF; // blue
+    green[2] = 0xFFFF; // green
+    TIFFSetField(palette, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    std::uint8_t indices[] = {0, 255, 1, 128, 1, 0, 2, 64}; // index, alpha
+    TIFFWriteScanline(palette, indices, 0, 0);
+    TIFFClose(palette);
+    ExpectPageOfPixels("palette.tif", Read((dir_ / "palette.tif").string()),
+                       {{0xFF0000, 0x7F7FFF, 0xFFFFFF, 0xBFFFBF}});
+}
+
 // JPEG XL is read by libjxl whatever its name, from a file or a pipe, in both programs, turned as
 // its header says, its profile applied; a damaged file is told in one line of our own.
 TEST_F(Formats, JpegXlIsRead) {
