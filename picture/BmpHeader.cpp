@@ -17,8 +17,9 @@ namespace {
 // The red, green and blue masks that follow a 40-byte header for bit fields.
 constexpr std::uint64_t kMasksSize = 12;
 
-[[noreturn]] void NotValid() {
-    throw Error(std::string(messages::kBitmapNotValid));
+// The window says "Bitmap image is not valid" alone; the converter adds why.
+[[noreturn]] void NotValid(std::string why) {
+    throw Error::Because(std::string(messages::kBitmapNotValid), std::move(why));
 }
 [[noreturn]] void ReadError() {
     throw Error(std::string(messages::kStreamRead));
@@ -114,7 +115,7 @@ BmpHeader ReadBmpHeader(ByteSource& source) {
         ReadError();
     }
     if (start[0] != std::byte{'B'} || start[1] != std::byte{'M'}) {
-        NotValid();
+        NotValid("it does not start with BM");
     }
     // The size after the header field, if the file ends there, is an information header the
     // file ends within.
@@ -147,8 +148,14 @@ void ValidateBmpHeader(const BmpHeader& header) {
     if (!IsCompressionRead(header)) {
         throw Error::Because(std::string(messages::kBitmapNotValid), CompressionNotRead(header));
     }
-    if (header.planes != 1 || header.width < 0 || header.height == INT32_MIN) {
-        NotValid();
+    if (header.planes != 1) {
+        NotValid("its colour planes are " + std::to_string(header.planes) + ", not 1");
+    }
+    if (header.width < 0) {
+        NotValid("its width is below 0");
+    }
+    if (header.height == INT32_MIN) {
+        NotValid("its height is out of range");
     }
 }
 
@@ -195,7 +202,10 @@ void CheckBmpPixels(const BmpHeader& header, std::uint64_t maxPixels) {
     const std::uint64_t pixels =
         std::max<std::uint64_t>(header.width, 1) * std::max<std::uint64_t>(header.Height(), 1);
     if (pixels > maxPixels || header.width > INT_MAX) {
-        throw Error(messages::SystemError(ENOMEM, std::strerror(ENOMEM)));
+        throw Error::ToldInFull(
+            messages::SystemError(ENOMEM, std::strerror(ENOMEM)),
+            messages::PictureTooLarge("Bitmap", static_cast<std::uint64_t>(header.width),
+                                      static_cast<std::uint64_t>(header.Height()), maxPixels));
     }
 }
 

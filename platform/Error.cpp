@@ -29,6 +29,9 @@ std::string FailureMessage(std::exception_ptr failure, SystemReason reason) {
     try {
         std::rethrow_exception(failure);
     } catch (const Error& error) {
+        if (reason == SystemReason::Added && !error.ToldInFull().empty()) {
+            return error.ToldInFull();
+        }
         std::string message(error.message());
         if (const std::string why = error.Reason(); reason == SystemReason::Added && !why.empty()) {
             message.append(" (").append(why).append(")");

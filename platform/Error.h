@@ -21,6 +21,13 @@ public:
         error.reason_ = std::move(reason);
         return error;
     }
+    // A failure the window tells in its first words, message, and the converter in full words of
+    // its own, told: a bitmap too large for the pixel limit is the window's "Win32 Error" still.
+    static Error ToldInFull(const std::string& message, std::string told) {
+        Error error(message);
+        error.told_ = std::move(told);
+        return error;
+    }
 
     std::string_view message() const noexcept { return what(); }
     // The errno value behind the failure; 0 when the system gave none.
@@ -28,10 +35,13 @@ public:
     // Why, as a reader is told it: the reason's text, the system's text for its error number,
     // or nothing.
     std::string Reason() const;
+    // What the converter tells in place of the message and its reason; empty where it tells them.
+    const std::string& ToldInFull() const { return told_; }
 
 private:
     int systemCode_ = 0;
     std::string reason_;
+    std::string told_;
 };
 
 // The text the error box shows for a message: a "." is added to a non-empty message whose last
@@ -39,7 +49,8 @@ private:
 // "Unknown picture file extension (.GIF)" or a message already ending in "." does not.
 std::string ErrorBoxText(std::string_view message);
 
-// Whether a failure's message is followed by its reason, "(Permission denied)".
+// Whether a failure's message is followed by its reason, "(Permission denied)", as the converter
+// tells it, or left as the window tells it.
 enum class SystemReason { Left, Added };
 
 // The message of any failure, ours or not, before the error box's rule: running out of memory

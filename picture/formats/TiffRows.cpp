@@ -50,23 +50,22 @@ public:
         }
     }
 
-    // libtiff's pixels are words with red in the low byte: RGBA bytes in memory.
+    // libtiff's pixels are words with red in the low byte: RGBA bytes in memory, written where
+    // the band is kept (a vector's memory suits a word's alignment).
     void ReadBand(std::uint32_t top, std::uint32_t rows, std::span<std::uint8_t> out) override {
         static_assert(std::endian::native == std::endian::little);
-        words_.resize(static_cast<std::size_t>(image_.width) * rows);
         image_.row_offset = static_cast<int>(top);
         image_.col_offset = 0;
-        if (LoadedTiff().TIFFRGBAImageGet(&image_, words_.data(), image_.width, rows) == 0) {
+        if (LoadedTiff().TIFFRGBAImageGet(&image_, reinterpret_cast<std::uint32_t*>(out.data()),
+                                          image_.width, rows) == 0) {
             file_.Refuse("its picture lies past the end of the file");
         }
-        std::memcpy(out.data(), words_.data(), out.size());
     }
 
 private:
     const TiffFile& file_;
     TIFFRGBAImage image_{};
     bool began_ = false;
-    std::vector<std::uint32_t> words_;
 };
 
 class TiffPicture final : public StoredPicture {

@@ -279,7 +279,8 @@ TEST_F(Converter, APictureFromAPipeGoesToStandardOutput) {
                   return Run({"-", "-o", page});
               }),
               1);
-    EXPECT_EQ(Errors(), "-: Bitmap image is not valid.\n-: no picture on standard input.\n");
+    EXPECT_EQ(Errors(), "-: Bitmap image is not valid (it does not start with BM)\n"
+                        "-: no picture on standard input.\n");
 }
 
 TEST_F(Converter, OutputDirTakesThePagesOfPicturesElsewhere) {
@@ -373,7 +374,7 @@ TEST_F(Converter, StandardInputIsReadNoFurtherThanThePictureReaches) {
                   return Run({"-", "-o", (dir_ / "zero.html").string()});
               }),
               1);
-    EXPECT_EQ(Errors(), "-: Bitmap image is not valid.\n");
+    EXPECT_EQ(Errors(), "-: Bitmap image is not valid (it does not start with BM)\n");
 
     const std::string header =
         test::BmpBuilder{.width = 1000, .height = 1000}.Build().substr(0, 54);
@@ -593,8 +594,10 @@ TEST_F(Converter, TheReaderSaysWhatItDoesNotReadOneLineEach) {
          "Bitmap image is not valid (a JPEG or PNG inside a bitmap is not read)"},
         {"/q/rgb24rle24.bmp", "Bitmap image is not valid (compression RLE24 is not read)"},
         {"/b/rletopdown.bmp", "Bitmap image is not valid (RLE8 with rows top-down is not read)"},
-        {"/b/badplanes.bmp", "Bitmap image is not valid."},
-        {"/b/reallybig.bmp", "Win32 Error.  Code: 12. Cannot allocate memory."},
+        // The window tells these in the loader's words alone (BmpSuite's pinned outcomes).
+        {"/b/badplanes.bmp", "Bitmap image is not valid (its colour planes are 30000, not 1)"},
+        {"/b/reallybig.bmp",
+         "Bitmap image is too large (3000000 x 2000000 pixels; at most 268435456)"},
     };
     for (const auto& [picture, message] : cases) {
         EXPECT_EQ(Run({"-o", "/dev/null", suite + picture}), 1);

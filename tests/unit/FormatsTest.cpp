@@ -564,7 +564,8 @@ TEST_F(Formats, TheFirstBytesChooseTheReaderAndTheExtensionOnlyWhenTheyMatchNone
         // Bytes that show no format: the extension decides, as it always did.
         {Write("text.jpg", "not a picture, but text"),
          "JPEG image is not valid (Not a JPEG file: starts with 0x6e 0x6f)"},
-        {Write("text.bmp", "not a picture, but text"), "Bitmap image is not valid."},
+        {Write("text.bmp", "not a picture, but text"),
+         "Bitmap image is not valid (it does not start with BM)"},
         {Write("notes", "not a picture, but text"), "Unknown picture file extension (.)"},
         {Write("notes.jp2", "not a picture, but text"), "Unknown picture file extension (.jp2)"},
     };
@@ -788,8 +789,8 @@ TEST_F(Formats, TiffInLabAndWithAPaletteAndAlphaShowAsOtherToolsShowThem) {
     const std::uint16_t unassociated[] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(palette, TIFFTAG_EXTRASAMPLES, 1, unassociated);
     std::vector<std::uint16_t> red(256), green(256), blue(256);
-    red[0] = 0xFFFF;  // red
-    blue[1] = 0xFFFF; // blue
+    red[0] = 0xFFFF;   // red
+    blue[1] = 0xFFFF;  // blue
     green[2] = 0xFFFF; // green
     TIFFSetField(palette, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     std::uint8_t indices[] = {0, 255, 1, 128, 1, 0, 2, 64}; // index, alpha
