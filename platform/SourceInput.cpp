@@ -61,7 +61,15 @@ std::size_t SourceInput::Fetch(std::span<std::byte> out) {
 }
 
 std::uint64_t SourceInput::Seekable::Size() const {
-    return input_.stream_ == nullptr ? input_.source_.Size() : input_.limit_;
+    SpooledSource* stream = input_.stream_;
+    if (stream == nullptr) {
+        return input_.source_.Size();
+    }
+    // A stream's size is known once it is read to its end; one that goes on past the limit is
+    // as large as the limit, as far as the reader may go.
+    const std::uint64_t limit = input_.limit_;
+    stream->ReadUpTo(limit == UINT64_MAX ? limit : limit + 1);
+    return std::min(stream->Size(), limit);
 }
 
 std::size_t SourceInput::Seekable::ReadAt(std::uint64_t offset, std::span<std::byte> out) {

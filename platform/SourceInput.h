@@ -39,7 +39,8 @@ public:
     // The input's bytes in any order, for a reader that seeks, which then reads through nothing
     // else: a file's where they lie, read only where asked; a stream's read from the stream as far
     // as the furthest byte asked and kept, within the limit, past which a read is refused as Read
-    // refuses. A stream's size is not known before its end: it is given as the limit.
+    // refuses. A stream's size is asked by reading it to its end, or to the limit past which
+    // it is given as the limit.
     ByteSource& RandomAccess() { return randomAccess_; }
 
 private:

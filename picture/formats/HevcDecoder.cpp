@@ -2,6 +2,7 @@
 
 #include "picture/formats/HeifLibrary.h"
 #include "platform/LoadedLibrary.h"
+#include "platform/ZeroedAllocations.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -239,6 +240,9 @@ heif_error ToHeifImage(const de265_image* picture, heif_image** out) {
 heif_error DecodeImage(void* decoder, heif_image** out) {
     de265_decoder_context* context = static_cast<Decoder*>(decoder)->context;
     *out = nullptr;
+    // With sample adaptive offset on, libde265 decodes into pictures of its own allocation, not
+    // the black ones handed to it: what a damaged stream leaves of them must not be old memory.
+    const ZeroedAllocations zeroed;
     De265().de265_flush_data(context);
     for (int more = 1; more != 0;) {
         if (De265().de265_decode(context, &more) != DE265_OK) {

@@ -732,6 +732,22 @@ TEST_F(Formats, ADamagedHeicIsRefusedWhateverTheMemoryHeld) {
     }
 }
 
+// A damaged HEIC whose pictures libde265 makes itself (with sample adaptive offset on) and leaves
+// partly unwritten gives the same page whatever the memory held before.
+TEST_F(Formats, AHeicLeftPartlyUnwrittenGivesOnePageWhateverTheMemoryHeld) {
+    const std::string damaged = QUILTOR_SOURCE_DIR
+        "/fuzz/regressions/heic/sample-offsets-over-a-picture-left-unwritten.heic";
+    const auto page = [&](const char* pattern) {
+        return test::Shell(std::string("MALLOC_PERTURB_=") + pattern + " " + QUILTOR_CONVERT +
+                           " -o - '" + damaged + "' 2>&1");
+    };
+    const auto clean = page("0");
+    ASSERT_EQ(clean.second, 0) << clean.first;
+    for (const char* pattern : {"85", "170"}) {
+        EXPECT_EQ(page(pattern), clean) << "with memory filled by " << pattern;
+    }
+}
+
 // TIFF is read by libtiff whatever its name, from a file or a pipe, turned as its orientation
 // tag says, its profile applied; what libtiff refuses is told with a reason of our own.
 TEST_F(Formats, TiffIsRead) {
