@@ -110,13 +110,14 @@ std::optional<conversion::ShapedPage> WriteDraft(PictureRows& picture, int fd,
 void TellPage(std::FILE* err, bool terminal, const std::string& picture, const Options& options,
               const conversion::ShapedPage& page) {
     if (options.shaping.budget) {
-        std::fprintf(err, "%s: %d x %d pixels, %d colour%s, %llu byte%s\n", picture.c_str(),
-                     page.width, page.height, page.colours, page.colours == 1 ? "" : "s",
-                     static_cast<unsigned long long>(page.bytes), page.bytes == 1 ? "" : "s");
+        std::fprintf(err, "%s: %d x %d pixels, %d colour%s, %llu byte%s\n",
+                     PrintablePath(picture).c_str(), page.width, page.height, page.colours,
+                     page.colours == 1 ? "" : "s", static_cast<unsigned long long>(page.bytes),
+                     page.bytes == 1 ? "" : "s");
     }
     if (terminal && page.cells > kCellsToNote) {
         std::fprintf(err, "%s: note: %llu cells, which a browser takes seconds to show\n",
-                     picture.c_str(), static_cast<unsigned long long>(page.cells));
+                     PrintablePath(picture).c_str(), static_cast<unsigned long long>(page.cells));
     }
 }
 
@@ -158,7 +159,8 @@ void ConvertOne(const std::string& picturePath, const Options& options, RunFiles
                                                   .BrowserIndex = options.browser};
     std::optional<conversion::ShapedPage> page;
     {
-        Progress progress(err, fromInput ? "stdin" : picturePath, picture.Height(), progressWanted);
+        Progress progress(err, fromInput ? "stdin" : PrintablePath(picturePath), picture.Height(),
+                          progressWanted);
         const auto write = [&](int fd) {
             return options.eml ? WriteDraft(picture, fd, options, settings, progress)
                                : WritePage(picture, fd, options, settings, progress);
@@ -192,7 +194,7 @@ int Convert(const Options& options, std::FILE* err, bool progress) {
         std::filesystem::create_directories(*options.outputDir, error);
         if (error) {
             std::fprintf(err, "%s: cannot make the folder for the pages (%s)\n",
-                         options.outputDir->c_str(), error.message().c_str());
+                         PrintablePath(*options.outputDir).c_str(), error.message().c_str());
             return 1;
         }
     }
@@ -208,7 +210,8 @@ int Convert(const Options& options, std::FILE* err, bool progress) {
                 ErrorBoxText(FailureMessage(std::current_exception(), SystemReason::Added));
             // One line a failure, for scripts that read them line by line.
             std::replace(message.begin(), message.end(), '\n', ' ');
-            std::fprintf(err, "%s: %s\n", picture.c_str(), message.c_str());
+            std::fprintf(err, "%s: %s\n", PrintablePath(picture).c_str(),
+                         PrintablePath(message).c_str());
             status = 1;
         }
     }

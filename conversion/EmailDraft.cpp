@@ -18,6 +18,9 @@ constexpr std::size_t kLineBytes = 57;
 // 77 after "Subject: ".
 constexpr std::size_t kWordBytes = 42;
 constexpr std::size_t kLongestPlainSubject = 78 - std::string_view("Subject: ").size();
+// The most characters of a subject: mail programs show no more, and a name of a megabyte would
+// make a header of one.
+constexpr std::size_t kLongestSubject = 250;
 
 std::string Base64(std::string_view bytes) {
     static constexpr char kDigits[] =
@@ -68,6 +71,49 @@ std::size_t WordEnd(std::string_view text, std::size_t at) {
     return end;
 }
 
+// The length of the UTF-8 character at the start of text, 0 where it is not one.
+std::size_t CharacterLength(std::string_view text) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned first = byte(0);
+    const std::size_t length = first < 0x80                    ? 1
+                               : first >= 0xC2 && first < 0xE0 ? 2
+                               : first >= 0xE0 && first < 0xF0 ? 3
+                               : first >= 0xF0 && first < 0xF5 ? 4
+                                                               : 0;
+    if (length == 0 || length > text.size()) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    // Not an overlong form, a surrogate, or past U+10FFFF.
+    const unsigned second = byte(1 % length);
+    if ((first == 0xE0 && second < 0xA0) || (first == 0xED && second >= 0xA0) ||
+        (first == 0xF0 && second < 0x90) || (first == 0xF4 && second >= 0x90)) {
+        return 0;
+    }
+    return length;
+}
+
+// The subject as a mail program can show it: bytes that are no UTF-8 each the replacement
+// character, and no more than kLongestSubject characters, the last an ellipsis where more were.
+std::string ShownSubject(std::string_view subject) {
+    std::string shown;
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < subject.size(); ++characters) {
+        if (characters == kLongestSubject - 1 && at < subject.size()) {
+            shown += "\u2026"; // …
+            break;
+        }
+        const std::size_t length = CharacterLength(subject.substr(at));
+        shown += length == 0 ? "\uFFFD" : subject.substr(at, length);
+        at += length == 0 ? 1 : length;
+    }
+    return shown;
+}
+
 } // namespace
 
 std::string MessageDate(std::time_t date) {
@@ -85,7 +131,9 @@ std::string MessageDate(std::time_t date) {
     return text;
 }
 
-std::string SubjectHeader(std::string_view subject) {
+std::string SubjectHeader(std::string_view given) {
+    const std::string shown = ShownSubject(given);
+    const std::string_view subject = shown;
     if (IsPlainAscii(subject) && subject.size() <= kLongestPlainSubject &&
         subject.find("=?") == std::string_view::npos) {
         return std::string(subject);

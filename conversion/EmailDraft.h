@@ -39,7 +39,8 @@ private:
 std::string MessageDate(std::time_t date);
 // The subject header's value: as it is where it is short printable ASCII, else UTF-8 in encoded
 // words, one to a folded line, so that no line passes 78 characters and no character of the
-// subject can end the header.
+// subject can end the header. Bytes that are no UTF-8 become U+FFFD; a subject of more than 250
+// characters is cut there, with an ellipsis.
 std::string SubjectHeader(std::string_view subject);
 
 } // namespace quiltor::conversion

@@ -27,4 +27,20 @@ std::string TemporaryFolder() {
     return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
+std::string PrintablePath(std::string_view path) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string printable;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            printable += c;
+        } else if (c == '\n' || c == '\t' || c == '\r') {
+            printable += c == '\n' ? "\\n" : c == '\t' ? "\\t" : "\\r";
+        } else {
+            printable += std::string("\\x") + kDigits[byte >> 4] + kDigits[byte & 0xF];
+        }
+    }
+    return printable;
+}
+
 } // namespace quiltor

@@ -18,4 +18,8 @@ std::string_view ExtractFileExt(std::string_view path);
 // Where temporary files go: TMPDIR, or /tmp.
 std::string TemporaryFolder();
 
+// A path as a line of messages tells it: its control characters written as \n, \t, \r or \xHH,
+// so that a name holding a line break still takes one line.
+std::string PrintablePath(std::string_view path);
+
 } // namespace quiltor

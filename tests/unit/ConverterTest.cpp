@@ -586,6 +586,18 @@ std::string IconWithCutPng() {
     return test::IconFileWithPng(png);
 }
 
+// A name holding a line break or another control character still takes one line of messages.
+TEST_F(Converter, AFailureTakesOneLineWhateverThePicturesName) {
+    const std::string folder = dir_.string() + "/";
+    EXPECT_EQ(Run({"--output-dir", dir_.string(), folder + "two\nlines.png",
+                   folder + "tab\tand\x01.png"}),
+              1);
+    EXPECT_EQ(Errors(), folder + "two\\nlines.png: Cannot open file " + folder +
+                            "two lines.png (No such file or directory)\n" + folder +
+                            "tab\\tand\\x01.png: Cannot open file " + folder +
+                            "tab\\tand\\x01.png (No such file or directory)\n");
+}
+
 TEST_F(Converter, TheReaderSaysWhatItDoesNotReadOneLineEach) {
     const std::string suite = QUILTOR_SUITE_DIR;
     const std::pair<std::string, std::string> cases[] = {

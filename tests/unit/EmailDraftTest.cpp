@@ -106,6 +106,17 @@ TEST(EmailDraft, ASubjectIsPlainOrInEncodedWordsThatNothingEnds) {
         EXPECT_LE(line.size(), 78u + 1) << line; // and its CR
     }
     EXPECT_NE(header.find("\r\n =?UTF-8?B?"), std::string::npos);
+
+    // Bytes that are no UTF-8, as a name on disk may hold, become U+FFFD (EF BF BD), the words
+    // full; a subject past 250 characters is cut with an ellipsis, however long it was.
+    EXPECT_EQ(conversion::SubjectHeader("a\xFF\xC3"
+                                        "b"),
+              "=?UTF-8?B?Ye+/ve+/vWI=?=");
+    const std::string huge(100'000, '\x80');
+    const std::string cut = conversion::SubjectHeader(huge);
+    EXPECT_LT(cut.size(), 1400u); // where the bytes as they were made 1.9 MB
+    // 249 replacement characters and the ellipsis, 3 bytes each, in words of 42 bytes.
+    EXPECT_EQ(std::count(cut.begin(), cut.end(), '?'), 4 * static_cast<long>((250 * 3 + 41) / 42));
 }
 
 class EmailDraftConverter : public test::ConverterTest {};
