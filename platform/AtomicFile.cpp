@@ -37,20 +37,29 @@ extern "C" void RemoveTemporaryAndExit(int signal) {
     std::raise(signal);
 }
 
+// Replaces pattern's last six characters with random letters and digits; false when the system
+// gives no random bytes.
+bool RandomiseEnding(std::string& pattern) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < sizeof random; ++i) {
+        pattern[pattern.size() - sizeof random + i] = kLetters[random[i] % (sizeof kLetters - 1)];
+    }
+    return true;
+}
+
+constexpr int kNameTries = 100;
+
 // Creates a file of a new name from pattern, its last six characters replaced, as mkstemp does,
 // but with the mode given, less the umask as the kernel applies it to any new file.
 int CreateUnique(std::string& pattern, mode_t mode) {
-    static constexpr char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    constexpr int kTries = 100;
-    for (int attempt = 0; attempt < kTries; ++attempt) {
-        unsigned char random[6];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        if (!RandomiseEnding(pattern)) {
             return -1;
-        }
-        for (std::size_t i = 0; i < sizeof random; ++i) {
-            pattern[pattern.size() - sizeof random + i] =
-                kLetters[random[i] % (sizeof kLetters - 1)];
         }
         const int fd =
             ::open(pattern.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
@@ -264,20 +273,58 @@ void AtomicFile::CreateTemporary(bool replacing, unsigned mode) {
     }
     // A new document gets the mode any new file would get; one that replaces a file gets that
     // file's mode, given once the temporary is private to us.
-    fd_ = CreateUnique(temporary_, replacing ? 0600 : 0666);
+    const mode_t initial = replacing ? 0600 : 0666;
+    fd_ = CreateUnnamed(folder, initial);
     if (fd_ < 0) {
-        CannotCreate(path_, errno);
+        fd_ = CreateUnique(temporary_, initial);
+        if (fd_ < 0) {
+            CannotCreate(path_, errno);
+        }
+        temporaryPath.store(temporary_.c_str(), std::memory_order_release);
     }
-    temporaryPath.store(temporary_.c_str(), std::memory_order_release);
     if (replacing) {
         ::fchmod(fd_, mode);
     }
 }
 
+int AtomicFile::CreateUnnamed(const std::string& folder, mode_t mode) {
+    // A file without a name until it is complete: a program killed while writing it (SIGKILL,
+    // the OOM killer) leaves nothing behind. It is named at the end through /proc; on a file
+    // system that cannot make such files, or a system without /proc, it has a hidden name from
+    // the start instead.
+    if (::access("/proc/self/fd", X_OK) != 0) {
+        return -1;
+    }
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(),
+                          O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, mode);
+    unnamed_ = fd >= 0;
+    return fd;
+}
+
+int AtomicFile::NameUnnamed(int fd) {
+    // Linked under a hidden name of its own beside the target, then renamed over it, so that an
+    // earlier file is replaced in one step.
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        if (!RandomiseEnding(temporary_)) {
+            return errno;
+        }
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) ==
+            0) {
+            temporaryPath.store(temporary_.c_str(), std::memory_order_release);
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return errno;
+        }
+    }
+    return EEXIST;
+}
+
 AtomicFile::~AtomicFile() {
     if (fd_ >= 0) {
         ::close(fd_);
-        if (!inPlace_) {
+        if (!inPlace_ && !unnamed_) {
             temporaryPath.store(nullptr, std::memory_order_release);
             ::unlink(temporary_.c_str());
         }
@@ -294,6 +341,7 @@ void AtomicFile::Commit() {
     fd_ = -1;
     const bool synced = durability_ == Durability::Synced && !inPlace_;
     const int syncFailure = synced && ::fsync(fd) != 0 ? errno : 0;
+    const int nameFailure = syncFailure == 0 && unnamed_ ? NameUnnamed(fd) : 0;
     const int closeFailure = ::close(fd) != 0 ? errno : 0;
     if (inPlace_) {
         if (closeFailure != 0) {
@@ -301,8 +349,13 @@ void AtomicFile::Commit() {
         }
         return;
     }
-    if (syncFailure != 0 || closeFailure != 0) {
-        ::unlink(temporary_.c_str());
+    if (syncFailure != 0 || nameFailure != 0 || closeFailure != 0) {
+        if (!unnamed_ || (syncFailure == 0 && nameFailure == 0)) {
+            ::unlink(temporary_.c_str());
+        }
+        if (nameFailure != 0) {
+            CannotCreate(path_, nameFailure);
+        }
         SaveFailed(syncFailure != 0 ? syncFailure : closeFailure);
     }
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {

@@ -12,8 +12,9 @@ enum class Durability {
     Synced, // its data reach the disk before the rename, the rename before Commit returns
 };
 
-// A file written under a temporary name beside its destination and renamed into place only when
-// complete, so that a failed write leaves neither a partial file nor a damaged earlier one. The
+// A file written without a name (or, where the file system cannot, under a hidden temporary name)
+// beside its destination and renamed into place only when complete, so that a failed write, or a
+// program killed while writing, leaves neither a partial file nor a damaged earlier one. The
 // new file keeps the mode of the one it replaces; through a symbolic link the file linked to is
 // replaced (or made, for a link that leads nowhere yet). What the path opens decides, not its
 // spelling: a device or FIFO (/dev/null, a pipe) is written in place, a FIFO without a reader
@@ -37,6 +38,8 @@ private:
     void OpenInPlace(int fd);
     void OpenDeviceInPlace(const struct stat& existing);
     void CreateTemporary(bool replacing, unsigned mode);
+    int CreateUnnamed(const std::string& folder, mode_t mode);
+    int NameUnnamed(int fd); // 0, or the errno of the failure
 
     std::string path_;   // as given, for messages
     std::string target_; // the file replaced
@@ -44,6 +47,7 @@ private:
     Durability durability_;
     int fd_ = -1;
     bool inPlace_ = false;
+    bool unnamed_ = false; // written without a name until Commit
 };
 
 // Writes all of data to a file descriptor, or raises "Failed to Save Stream".

@@ -3,8 +3,10 @@
 # as a PNG: WebKitShot.py PAGE SHOT [WIDTH HEIGHT]. The WebView draws on a virtual display of its
 # own, whose number Xvfb chooses itself, so that runs at the same time never share one.
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 
 
 def start_display():
@@ -33,12 +35,19 @@ def main():
     os.environ["GDK_BACKEND"] = "x11"
     # No compositing: the snapshot is drawn by the page's own painter, the same on every machine.
     os.environ["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
+    # WebKit and the GL library under it keep caches and data in the home folder: one of its own.
+    home = tempfile.mkdtemp(prefix="webkit-shot-")
+    os.environ.update(HOME=home, XDG_CACHE_HOME=os.path.join(home, "cache"),
+                      XDG_DATA_HOME=os.path.join(home, "data"),
+                      XDG_CONFIG_HOME=os.path.join(home, "config"),
+                      MESA_SHADER_CACHE_DISABLE="true")
     server = start_display()
     try:
         return show(page, shot, width, height)
     finally:
         server.kill()
         server.wait()
+        shutil.rmtree(home, ignore_errors=True)
 
 
 def show(page, shot, width, height):

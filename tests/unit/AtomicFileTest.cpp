@@ -135,13 +135,15 @@ TEST_F(AtomicFileTest, ANewFileGetsTheModeTheUmaskGives) {
     EXPECT_EQ(Mode((dir_ / "page.html").string()) & 07777, 0640u);
 }
 
-TEST_F(AtomicFileTest, AnInterruptRemovesTheTemporaryFile) {
-    // The signal comes to the thread that writes, or to another, such as a decoder's.
+TEST_F(AtomicFileTest, AnInterruptOrAKillLeavesNoFile) {
+    // The signal comes to the thread that writes, or to another, such as a decoder's. SIGKILL
+    // (or the OOM killer) gives the program no chance to remove anything.
     for (const auto& [signal, elsewhere] : {std::pair{SIGINT, false},
                                             {SIGTERM, false},
                                             {SIGHUP, false},
                                             {SIGQUIT, false},
-                                            {SIGTERM, true}}) {
+                                            {SIGTERM, true},
+                                            {SIGKILL, false}}) {
         SCOPED_TRACE(signal);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
