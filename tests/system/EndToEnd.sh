@@ -354,7 +354,7 @@ idle
 primary=$(timeout 10 xclip -o -selection primary) || fail "no X11 selection after an edit"
 [ "$primary" = "<HTML>" ] || fail "the X11 selection after an edit over it is '$primary'"
 
-# Ended by SIGTERM while it saves the large page, the program removes its temporary file. The
+# Ended by SIGTERM while it saves the large page, the program leaves no file of it. The
 # save is held at a known point: strace holds the sync of the temporary file, which comes once the
 # whole page is in it, and the signal is sent while the program waits there.
 fsync_number=$(printf '#include <sys/syscall.h>\nSYS_fsync\n' | cpp -P - | tail -n 1)
@@ -383,13 +383,15 @@ for _ in $(seq 600); do
     sleep 0.1
 done
 held || fail "the save never reached the sync of its temporary file"
-temporary=$(find "$work" -maxdepth 1 -name '.window4.html.*' -print -quit)
-[ -n "$temporary" ] || fail "no temporary file while the page is being synced"
+# The page being synced has no name yet: the program holds it open in the folder, unnamed.
+unnamed=$(find "/proc/$quiltor/fd" -lname "$work/#* (deleted)" -print -quit)
+[ -n "$unnamed" ] || fail "no unnamed page open while the page is being synced"
 kill -TERM "$quiltor"
 kill -TERM "$tracer"
 wait "$tracer" 2>/dev/null || true
 wait "$quiltor" 2>/dev/null || true
-[ ! -e "$temporary" ] || fail "the program ended by SIGTERM left $temporary"
+left=$(find "$work" -maxdepth 1 -name '.window4.html.*' -print -quit)
+[ -z "$left" ] || fail "the program ended by SIGTERM left $left"
 [ ! -e "$work/window4.html" ] || fail "a save cut short by SIGTERM was completed"
 
 # Nothing was written to the home folder.

@@ -18,13 +18,15 @@ fail() {
     exit 1
 }
 
-# The calls that matter, one a line: "open FD NAME", "sync FD", "rename", "umask".
+# The calls that matter, one a line: "open FD NAME" (NAME "(unnamed)" for a file made without
+# a name), "sync FD", "rename", "umask".
 calls() {
     strace -f -qq -e trace=openat,fsync,fdatasync,rename,renameat,renameat2,umask -o "$work/trace" "$@" \
         >/dev/null 2>&1 || fail "$* failed"
     awk -v dir="$work" '
         /openat\(/ && index($0, "\"" dir) {
-            split($0, q, "\""); n = split($0, r, "= "); print "open", r[n] + 0, q[2]
+            split($0, q, "\""); n = split($0, r, "= ")
+            print "open", r[n] + 0, /O_TMPFILE/ ? "(unnamed)" : q[2]
         }
         /(fsync|fdatasync)\(/ { match($0, /\(([0-9]+)\)/); print "sync", substr($0, RSTART + 1, RLENGTH - 2) }
         /rename/ && index($0, dir) { print "rename" }
@@ -32,11 +34,13 @@ calls() {
     ' "$work/trace"
 }
 
-# The pane: the temporary is synced, renamed, then the folder is opened and synced.
+# The pane: the new page is synced, renamed, then the folder is opened and synced.
 pane=$(calls "$bin/quiltor_pane_save" "$work/page.html")
 echo "$pane" | awk -v dir="$work" '
     $1 == "open" { name[$2] = $3 }
-    $1 == "sync" && !renamed && name[$2] ~ /\/\.page\.html\./ { fileSynced = 1 }
+    $1 == "sync" && !renamed && (name[$2] == "(unnamed)" || name[$2] ~ /\/\.page\.html\./) {
+        fileSynced = 1
+    }
     $1 == "rename" { renamed = fileSynced }
     $1 == "sync" && renamed && (name[$2] == dir || name[$2] == dir "/") { folderSynced = 1 }
     END { exit !(fileSynced && renamed && folderSynced) }

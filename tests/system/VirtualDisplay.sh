@@ -19,6 +19,9 @@ start_virtual_display() {
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
     local told="$work/display-number"
     : >"$told"
+    # Mesa, which draws GL for the server and for programs such as weston, keeps a cache in the
+    # home folder the password database names, whatever HOME says: none in these tests.
+    export MESA_SHADER_CACHE_DISABLE=true
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$told" >"$work/xvfb.log" 2>&1 &
     local server=$!
     pids+=("$server")

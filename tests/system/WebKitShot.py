@@ -35,7 +35,8 @@ def main():
     os.environ["GDK_BACKEND"] = "x11"
     # No compositing: the snapshot is drawn by the page's own painter, the same on every machine.
     os.environ["WEBKIT_DISABLE_COMPOSITING_MODE"] = "1"
-    # WebKit and the GL library under it keep caches and data in the home folder: one of its own.
+    # WebKit keeps caches and data in the home folder: one of its own. Mesa, under it, would keep
+    # its cache in the home the password database names, whatever HOME says: none.
     home = tempfile.mkdtemp(prefix="webkit-shot-")
     os.environ.update(HOME=home, XDG_CACHE_HOME=os.path.join(home, "cache"),
                       XDG_DATA_HOME=os.path.join(home, "data"),
