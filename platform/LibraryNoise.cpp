@@ -10,13 +10,7 @@ namespace {
 thread_local bool dropping = false;
 } // namespace
 
-DroppedLibraryNoise::DroppedLibraryNoise() : was_(dropping) {
-    dropping = true;
-}
-
-DroppedLibraryNoise::~DroppedLibraryNoise() {
-    dropping = was_;
-}
+DroppedLibraryNoise::DroppedLibraryNoise() : scope_(dropping) {}
 
 } // namespace quiltor
 

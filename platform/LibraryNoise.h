@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ThreadFlag.h"
+
 namespace quiltor {
 
 // While one lives, what libraries print on a stream through the C library's checked printf from
@@ -9,12 +11,9 @@ namespace quiltor {
 class DroppedLibraryNoise {
 public:
     DroppedLibraryNoise();
-    ~DroppedLibraryNoise();
-    DroppedLibraryNoise(const DroppedLibraryNoise&) = delete;
-    DroppedLibraryNoise& operator=(const DroppedLibraryNoise&) = delete;
 
 private:
-    bool was_;
+    ThreadFlagScope scope_;
 };
 
 } // namespace quiltor

@@ -11,13 +11,7 @@ namespace {
 thread_local bool zeroing = false;
 } // namespace
 
-ZeroedAllocations::ZeroedAllocations() : was_(zeroing) {
-    zeroing = true;
-}
-
-ZeroedAllocations::~ZeroedAllocations() {
-    zeroing = was_;
-}
+ZeroedAllocations::ZeroedAllocations() : scope_(zeroing) {}
 
 } // namespace quiltor
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ThreadFlag.h"
+
 namespace quiltor {
 
 // While one lives, aligned memory this thread takes through the C library (posix_memalign) comes
@@ -10,12 +12,9 @@ namespace quiltor {
 class ZeroedAllocations {
 public:
     ZeroedAllocations();
-    ~ZeroedAllocations();
-    ZeroedAllocations(const ZeroedAllocations&) = delete;
-    ZeroedAllocations& operator=(const ZeroedAllocations&) = delete;
 
 private:
-    bool was_;
+    ThreadFlagScope scope_;
 };
 
 } // namespace quiltor

@@ -30,17 +30,8 @@ def full_box(kind, version, flags, payload):
     return box(kind, bytes([version]) + flags.to_bytes(3, "big") + payload)
 
 
-def top_boxes(data):
-    """Each top-level box's type and payload, and meta's and iprp's children."""
-    found, at = {}, 0
-    while at + 8 <= len(data):
-        size, kind = struct.unpack(">I4s", data[at:at + 8])
-        found[kind] = data[at + 8:at + size]
-        at += size
-    return found
-
-
 def children(payload):
+    """Each box's type and payload, of a file's top level or of a box's payload."""
     found, at = {}, 0
     while at + 8 <= len(payload):
         size, kind = struct.unpack(">I4s", payload[at:at + 8])
@@ -56,7 +47,7 @@ def heif_grid(folder, tiles=32, tile_side=512):
         subprocess.run(["heif-enc", "-q", "50", "-o", heic, png], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         with open(heic, "rb") as f:
-            tile = top_boxes(f.read())
+            tile = children(f.read())
     meta = children(tile[b"meta"][4:])
     properties = children(children(meta[b"iprp"])[b"ipco"])
     side = tiles * tile_side

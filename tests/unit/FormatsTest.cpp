@@ -780,14 +780,18 @@ TEST_F(Formats, TiffIsRead) {
 // A TIFF in CIE L*a*b* shows the colours Little CMS makes of them through Pillow (ImageCms, D50 to
 // sRGB); a palette TIFF with alpha has its colours over white, as Pillow and ImageMagick show it.
 TEST_F(Formats, TiffInLabAndWithAPaletteAndAlphaShowAsOtherToolsShowThem) {
-    TIFF* lab = TIFFOpen((dir_ / "lab.tif").string().c_str(), "w");
-    TIFFSetField(lab, TIFFTAG_IMAGEWIDTH, 4u);
-    TIFFSetField(lab, TIFFTAG_IMAGELENGTH, 1u);
-    TIFFSetField(lab, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(lab, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(lab, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CIELAB);
-    TIFFSetField(lab, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(lab, TIFFTAG_ROWSPERSTRIP, 1);
+    // A TIFF of one row of four pixels of 8-bit samples, its pixels still to be written.
+    const auto rowOfFour = [&](const char* name, int samples, int photometric) {
+        TIFF* tiff = TIFFOpen((dir_ / name).string().c_str(), "w");
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, 4u);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, 1u);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, photometric);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        return tiff;
+    };
+    TIFF* lab = rowOfFour("lab.tif", 3, PHOTOMETRIC_CIELAB);
     // L* 0 to 255 for 0 to 100; a* and b* signed.
     std::uint8_t samples[] = {255, 0, 0, 136, 80, 67, 128, 0, 0, 60, 0xE4, 32};
     TIFFWriteScanline(lab, samples, 0, 0);
@@ -795,13 +799,7 @@ TEST_F(Formats, TiffInLabAndWithAPaletteAndAlphaShowAsOtherToolsShowThem) {
     ExpectPageOfPixels("lab.tif", Read((dir_ / "lab.tif").string()),
                        {{0xFEFFFE, 0xFA030B, 0x777777, 0x0F4201}});
 
-    TIFF* palette = TIFFOpen((dir_ / "palette.tif").string().c_str(), "w");
-    TIFFSetField(palette, TIFFTAG_IMAGEWIDTH, 4u);
-    TIFFSetField(palette, TIFFTAG_IMAGELENGTH, 1u);
-    TIFFSetField(palette, TIFFTAG_SAMPLESPERPIXEL, 2);
-    TIFFSetField(palette, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(palette, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
-    TIFFSetField(palette, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFF* palette = rowOfFour("palette.tif", 2, PHOTOMETRIC_PALETTE);
     const std::uint16_t unassociated[] = {EXTRASAMPLE_UNASSALPHA};
     TIFFSetField(palette, TIFFTAG_EXTRASAMPLES, 1, unassociated);
     std::vector<std::uint16_t> red(256), green(256), blue(256);
