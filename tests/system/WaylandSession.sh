@@ -63,11 +63,26 @@ pids+=($quiltor)
 await_line "$work/quiltor.log" 'wl_keyboard@[0-9]*\.enter(' 1 "$quiltor" "the window's keyboard focus"
 grep -q 'xdg_toplevel@' "$work/quiltor.log" || fail "no window of Wayland's own shell"
 
-xdotool key --delay 50 F5 ctrl+a ctrl+c
-await_line "$work/quiltor.log" 'wl_data_device@[0-9]*\.set_selection(wl_data_source@' 1 \
-    "$quiltor" "the copied page"
-WAYLAND_DISPLAY="$socket" timeout 30 wl-paste --no-newline >"$work/pasted.html" ||
-    fail "wl-paste read nothing"
 "$bin/quiltor-convert" --classic -o - "$work/picture.bmp" | tr -d '\r' >"$work/converted.html"
-cmp "$work/pasted.html" "$work/converted.html" || fail "the page on the clipboard differs"
+xdotool key F5
+# The table is written into the pane after F5 returns, and the program tells nothing of its end
+# over Wayland: each copy is awaited as the program offers it, and the page is copied again
+# while the pane still holds the one before it or part of the table, until the whole table has
+# come (120 s at most).
+copies=0 deadline=$((SECONDS + 120))
+while :; do
+    copies=$((copies + 1))
+    xdotool key --delay 50 ctrl+a ctrl+c
+    await_line "$work/quiltor.log" 'wl_data_device@[0-9]*\.set_selection(wl_data_source@' \
+        "$copies" "$quiltor" "the copied page"
+    WAYLAND_DISPLAY="$socket" timeout 30 wl-paste --no-newline >"$work/pasted.html" ||
+        fail "wl-paste read nothing"
+    cmp -s "$work/pasted.html" "$work/converted.html" && break
+    # Still the page before (the about document), or the table's start: copied again.
+    if [ "$SECONDS" -ge "$deadline" ] || ! { grep -q '^<!DOCTYPE' "$work/pasted.html" ||
+        cmp -s -n "$(wc -c <"$work/pasted.html")" "$work/pasted.html" "$work/converted.html"; }; then
+        cmp "$work/pasted.html" "$work/converted.html"
+        fail "the page on the clipboard differs"
+    fi
+done
 echo "the page copied on Wayland: $(wc -c <"$work/pasted.html") bytes, as the converter's"
