@@ -76,18 +76,18 @@ void* BlackPlane(std::size_t stride, int height, int bytes, int depth, bool chro
     return plane;
 }
 
-int GetBuffer(de265_decoder_context*, de265_image_spec* spec, de265_image* image, void*) {
-    const int format = spec->format;
+int GetBuffer(de265_decoder_context*, de265_image_spec* layout, de265_image* image, void*) {
+    const int format = layout->format;
     const int planes = format == de265_image_format_mono8 ? 1 : 3;
     const int shiftX =
         format == de265_image_format_YUV420P8 || format == de265_image_format_YUV422P8;
     const int shiftY = format == de265_image_format_YUV420P8;
-    const int alignment = std::max(spec->alignment, 1);
+    const int alignment = std::max(layout->alignment, 1);
     for (int c = 0; c < planes; ++c) {
         const int depth = De265().de265_get_bits_per_pixel(image, c);
         const int bytes = depth > 8 ? 2 : 1;
-        const int width = c == 0 ? spec->width : spec->width >> shiftX;
-        const int height = c == 0 ? spec->height : spec->height >> shiftY;
+        const int width = c == 0 ? layout->width : layout->width >> shiftX;
+        const int height = c == 0 ? layout->height : layout->height >> shiftY;
         const int stride = (width + alignment - 1) / alignment * alignment * bytes;
         void* plane = BlackPlane(static_cast<std::size_t>(stride), height, bytes, depth, c > 0);
         if (plane == nullptr) {
